@@ -1,0 +1,40 @@
+# The two everyday commands: `make test` and `make run`. Everything else is a step of them.
+SHELL := /bin/bash
+JOBS  ?= $(shell nproc)
+DEPS  := build/deps/libjpeg-turbo-mingw
+
+.PHONY: test run deps native windows test-native test-windows test-e2e bench docs clean
+
+test: deps
+	@$(MAKE) --no-print-directory native windows
+	@$(MAKE) --no-print-directory test-native
+	@scripts/wine-session.sh build/wine -- $(MAKE) --no-print-directory test-windows test-e2e
+
+deps:
+	@scripts/install-deps.sh
+	@scripts/build-libjpeg-windows.sh $(DEPS) cmake/mingw-w64-x86_64.cmake
+
+native:
+	@cmake --preset native >/dev/null
+	@cmake --build --preset native -j $(JOBS)
+
+windows:
+	@WINEPREFIX=$(CURDIR)/build/wine WINEDEBUG=-all cmake --preset windows >/dev/null
+	@WINEPREFIX=$(CURDIR)/build/wine WINEDEBUG=-all cmake --build --preset windows -j $(JOBS)
+
+test-native:
+	@ctest --preset native -j $(JOBS)
+
+# These two run inside scripts/wine-session.sh, which provides the prefix, server and display.
+test-windows:
+	@ctest --preset windows -j $(JOBS)
+
+test-e2e:
+	@ctest --preset e2e
+
+run: deps
+	@$(MAKE) --no-print-directory windows
+	@scripts/run-show.sh
+
+clean:
+	rm -rf build out

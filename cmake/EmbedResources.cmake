@@ -1,0 +1,44 @@
+# Embeds the BINARY resources of a Windows resource script into a native static library, so
+# that native builds read the very files the executable carries. Each line of the form
+#   <integer id or NAME> BINARY "file"
+# becomes one entry of a table that ui/ResourceStream_native.cpp searches.
+function(corvelle_embed_resources target rc_file)
+  get_filename_component(rc_dir ${rc_file} DIRECTORY)
+  file(STRINGS ${rc_file} rc_lines REGEX "^[ \t]*[A-Za-z0-9_]+[ \t]+BINARY[ \t]+\"[^\"]+\"")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${rc_file})
+
+  set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/${target})
+  set(asm "")
+  set(table "")
+  set(depends "")
+  set(decls "")
+  set(index 0)
+  foreach(line IN LISTS rc_lines)
+    string(REGEX MATCH "^[ \t]*([A-Za-z0-9_]+)[ \t]+BINARY[ \t]+\"([^\"]+)\"" _ "${line}")
+    set(name ${CMAKE_MATCH_1})
+    set(file ${rc_dir}/${CMAKE_MATCH_2})
+    list(APPEND depends ${file})
+    string(APPEND asm
+      "  .section .rodata.corvelle_res_${index},\"a\"\n"
+      "  .balign 16\n"
+      "  .global corvelle_res_${index}_begin\ncorvelle_res_${index}_begin:\n"
+      "  .incbin \"${file}\"\n"
+      "  .global corvelle_res_${index}_end\ncorvelle_res_${index}_end:\n")
+    string(APPEND table "  {\"${name}\", corvelle_res_${index}_begin, corvelle_res_${index}_end},\n")
+    string(APPEND decls "extern const unsigned char corvelle_res_${index}_begin[], corvelle_res_${index}_end[];\n")
+    math(EXPR index "${index} + 1")
+  endforeach()
+  string(APPEND asm "  .section .note.GNU-stack,\"\",@progbits\n")
+
+  file(WRITE ${out_dir}/resources.S.in "${asm}")
+  file(WRITE ${out_dir}/resources_table.cpp.in
+    "// Generated from ${rc_file}.\n#include \"ui/EmbeddedResources.h\"\n\n"
+    "extern \"C\" {\n${decls}}\n\nnamespace corvelle {\n"
+    "const TEmbeddedResource kEmbeddedResources[] = {\n${table}  {nullptr, nullptr, nullptr},\n};\n"
+    "}  // namespace corvelle\n")
+  configure_file(${out_dir}/resources.S.in ${out_dir}/resources.S COPYONLY)
+  configure_file(${out_dir}/resources_table.cpp.in ${out_dir}/resources_table.cpp COPYONLY)
+  set_source_files_properties(${out_dir}/resources.S PROPERTIES OBJECT_DEPENDS "${depends}")
+
+  add_library(${target} STATIC ${out_dir}/resources.S ${out_dir}/resources_table.cpp)
+endfunction()

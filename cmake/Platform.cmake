@@ -1,0 +1,11 @@
+# Source files ending in _win32.cpp build only for Windows, those ending in _native.cpp only
+# for the native (Linux) build: the two halves of each seam between the core and Win32.
+function(corvelle_glob_sources out)
+  file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(WIN32)
+    list(FILTER all EXCLUDE REGEX "_native\\.cpp$")
+  else()
+    list(FILTER all EXCLUDE REGEX "_win32\\.cpp$")
+  endif()
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()

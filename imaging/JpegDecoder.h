@@ -1,0 +1,48 @@
+// TJpegFriend: the one JPEG decoder class, over libjpeg.
+//
+// Colour pictures decode at full scale with libjpeg's defaults (accurate integer IDCT, fancy
+// upsampling, block smoothing) into a 24-bit blue-green-red bottom-up bitmap. Greyscale
+// pictures are quantised by libjpeg itself to 236 grey levels with Floyd-Steinberg dithering,
+// into an 8-bit bitmap of level indices with the matching grey palette.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "imaging/FastDIB.h"
+
+namespace corvelle {
+
+class TResourceStream;
+
+class TJpegFriend {
+public:
+  TJpegFriend();
+  ~TJpegFriend();
+  TJpegFriend(const TJpegFriend&) = delete;
+  TJpegFriend& operator=(const TJpegFriend&) = delete;
+
+  // Takes the whole stream; any picture held before is dropped. Reads the header, so that
+  // Width and Height are known; data libjpeg rejects raises Exception.
+  void LoadFromStream(const TResourceStream& stream);
+  void LoadFromMemory(const uint8_t* data, size_t size);
+
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+
+  // The decoded bitmap; decoding happens on the first call after a load. The decoder keeps
+  // ownership of the handle.
+  TBitmapHandle Bitmap();
+
+private:
+  void Decode();
+  void DropBitmap();
+
+  std::vector<uint8_t> data_;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  TBitmapHandle bitmap_ = nullptr;
+};
+
+}  // namespace corvelle

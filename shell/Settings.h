@@ -1,0 +1,50 @@
+// The seven user settings: one process-wide record holding compiled-in defaults from the
+// start, and the table that both the registry store and the settings dialog read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace corvelle {
+
+struct TSettings {
+  bool SmoothEnabled = true;
+  bool RotozoomEnabled = true;
+  bool ShowNewEffectsEnabled = true;
+  int32_t ImageDuration = 4;  // seconds; the dialog offers 0 to 60
+  int32_t EffectSpeed = 5;    // 0 slowest to 10 fastest
+  bool HideClock = false;
+  bool MouseMoveExit = false;
+};
+
+extern TSettings Settings;
+
+// One stored field: its registry value name and where it lives in the record. Exactly one of
+// the two member pointers is set.
+struct TSettingField {
+  const char* Name;
+  bool TSettings::*Flag;
+  int32_t TSettings::*Number;
+};
+
+// The fields in the order they are read and written.
+inline constexpr std::array<TSettingField, 7> kSettingFields{{
+    {"SmoothEnabled", &TSettings::SmoothEnabled, nullptr},
+    {"RotozoomEnabled", &TSettings::RotozoomEnabled, nullptr},
+    {"ShowNewEffectsEnabled", &TSettings::ShowNewEffectsEnabled, nullptr},
+    {"ImageDuration", nullptr, &TSettings::ImageDuration},
+    {"EffectSpeed", nullptr, &TSettings::EffectSpeed},
+    {"HideClock", &TSettings::HideClock, nullptr},
+    {"MouseMoveExit", &TSettings::MouseMoveExit, nullptr},
+}};
+
+// A field's value as stored: Booleans as 0 or 1, integers unchanged.
+uint32_t StoredValue(const TSettings& s, const TSettingField& f);
+// Assigns a stored value: Booleans are true for anything but 0, integers unchanged.
+void AssignStoredValue(TSettings& s, const TSettingField& f, uint32_t value);
+
+// The registry key, below HKEY_CURRENT_USER.
+inline constexpr const char* kSettingsKey = "Software\\CorvelleScrSaver";
+
+}  // namespace corvelle

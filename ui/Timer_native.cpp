@@ -1,0 +1,10 @@
+// Natively a timer never ticks by itself: whoever drives it calls Fire().
+#include "ui/Timer.h"
+
+namespace corvelle {
+
+TTimer::TTimer() = default;
+TTimer::~TTimer() = default;
+void TTimer::Update() {}
+
+}  // namespace corvelle
