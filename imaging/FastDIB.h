@@ -99,7 +99,13 @@ public:
   void TextOut(int32_t x, int32_t y, const std::string& text);
 #endif
 
+  // Sets the palette, and on Windows the colour table of the device context too.
+  void SetPalette(const TFPalette& colors);
+
 private:
+  // The display's bits per pixel, for Allocate(..., 0): 32 natively.
+  static int DisplayBitCount();
+  void AllocateWithMasks(int32_t width, int32_t height, int bitCount, uint32_t r, uint32_t g, uint32_t b);
   void Release();
   // Makes zeroed storage for the current geometry (the platform half).
   void CreateStorage();

@@ -5,7 +5,7 @@
 #   scripts/build-libjpeg-windows.sh <install-prefix> <toolchain-file>
 set -euo pipefail
 
-prefix=$1
+prefix=$(realpath -m "$1")
 toolchain=$(realpath "$2")
 stamp="$prefix/.built"
 [ -f "$stamp" ] && exit 0

@@ -1,0 +1,30 @@
+// The input rule of the show: which queued messages end it.
+#pragma once
+
+#include <cstdint>
+
+namespace corvelle {
+
+// Messages that end the show whatever they carry: activation changes, every key press and
+// release (Alt combinations included) and the left, right and middle button presses.
+inline constexpr uint32_t kMessagesEndingShow[] = {
+    0x0006,  // WM_ACTIVATE
+    0x001C,  // WM_ACTIVATEAPP
+    0x0086,  // WM_NCACTIVATE
+    0x0100,  // WM_KEYDOWN
+    0x0101,  // WM_KEYUP
+    0x0104,  // WM_SYSKEYDOWN
+    0x0105,  // WM_SYSKEYUP
+    0x0201,  // WM_LBUTTONDOWN
+    0x0204,  // WM_RBUTTONDOWN
+    0x0207,  // WM_MBUTTONDOWN
+};
+inline constexpr uint32_t kMouseMoveMessage = 0x0200;  // WM_MOUSEMOVE
+
+// True when a queued message with number `message` and parameter `lParam` ends the show.
+// A mouse move counts only with `mouseMoveExit`, and only when the position (the low and
+// high 16 bits of lParam, unsigned) lies strictly more than 5 pixels from the start position
+// on either axis.
+bool MessageEndsShow(uint32_t message, intptr_t lParam, bool mouseMoveExit, int32_t startX, int32_t startY);
+
+}  // namespace corvelle

@@ -1,0 +1,177 @@
+// The settings store against the real registry of the test prefix.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "shell/Settings.h"
+#include "shell/uUtils.h"
+#include "ui/Exceptions.h"
+#include "ui/Registry.h"
+
+namespace corvelle {
+namespace {
+
+constexpr const char* kKey = "Software\\CorvelleScrSaver";
+
+class SettingsStore : public testing::Test {
+protected:
+  void SetUp() override {
+    RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
+    Settings = TSettings{};
+  }
+  void TearDown() override {
+    TRegistry::SetDeniedAccess(0);
+    RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
+    Settings = TSettings{};
+  }
+
+  static void PutDWord(const char* name, uint32_t value) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+  }
+  static void PutRaw(const char* name, DWORD type, const void* data, DWORD size) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(key);
+  }
+  static void PutAll(const TSettings& s) {
+    for (const auto& f : kSettingFields) PutDWord(f.Name, StoredValue(s, f));
+  }
+  // A stored value, or nothing when it is missing or not a DWORD.
+  static std::optional<uint32_t> Stored(const char* name) {
+    DWORD type = 0, value = 0, size = sizeof value;
+    if (RegGetValueA(HKEY_CURRENT_USER, kKey, name, RRF_RT_ANY, &type, &value, &size) != ERROR_SUCCESS ||
+        type != REG_DWORD)
+      return std::nullopt;
+    return value;
+  }
+  static std::string LoadError() {
+    try {
+      LoadSettings();
+    } catch (const Exception& e) {
+      return e.what();
+    }
+    return "";
+  }
+};
+
+bool operator==(const TSettings& a, const TSettings& b) {
+  return a.SmoothEnabled == b.SmoothEnabled && a.RotozoomEnabled == b.RotozoomEnabled &&
+         a.ShowNewEffectsEnabled == b.ShowNewEffectsEnabled && a.ImageDuration == b.ImageDuration &&
+         a.EffectSpeed == b.EffectSpeed && a.HideClock == b.HideClock && a.MouseMoveExit == b.MouseMoveExit;
+}
+
+TEST_F(SettingsStore, NoKeyKeepsEveryDefaultAndRaisesNothing) {
+  EXPECT_EQ(LoadError(), "");
+  const TSettings defaults;
+  EXPECT_TRUE(Settings == defaults);
+  EXPECT_TRUE(defaults.SmoothEnabled && defaults.RotozoomEnabled && defaults.ShowNewEffectsEnabled);
+  EXPECT_EQ(defaults.ImageDuration, 4);
+  EXPECT_EQ(defaults.EffectSpeed, 5);
+  EXPECT_FALSE(defaults.HideClock || defaults.MouseMoveExit);
+}
+
+TEST_F(SettingsStore, LoadStopsAtTheFirstMissingValue) {
+  PutDWord("SmoothEnabled", 0);
+  EXPECT_EQ(LoadError(), "Failed to get data for 'RotozoomEnabled'");
+  TSettings expected;
+  expected.SmoothEnabled = false;
+  EXPECT_TRUE(Settings == expected);
+}
+
+TEST_F(SettingsStore, LoadStopsAtAValueOfAnotherType) {
+  TSettings stored;
+  stored.SmoothEnabled = false;
+  stored.ShowNewEffectsEnabled = false;
+  stored.ImageDuration = 9;
+  PutAll(stored);
+  PutRaw("RotozoomEnabled", REG_SZ, "1", 2);
+  EXPECT_EQ(LoadError(), "Invalid data type for 'RotozoomEnabled'");
+  TSettings expected;  // only the value before the failing one was read
+  expected.SmoothEnabled = false;
+  EXPECT_TRUE(Settings == expected);
+}
+
+TEST_F(SettingsStore, LoadStopsAtAValueLongerThanFourBytes) {
+  PutAll(TSettings{});
+  const uint64_t eight = 1;
+  PutRaw("ImageDuration", REG_BINARY, &eight, sizeof eight);
+  EXPECT_EQ(LoadError(), "Failed to get data for 'ImageDuration'");
+  PutRaw("ImageDuration", REG_QWORD, &eight, sizeof eight);
+  EXPECT_EQ(LoadError(), "Failed to get data for 'ImageDuration'");
+}
+
+TEST_F(SettingsStore, BooleanReadAsNonZeroAndStoredBackAsOne) {
+  TSettings stored;
+  stored.HideClock = true;
+  PutAll(stored);
+  PutDWord("HideClock", 7);
+  PutDWord("SmoothEnabled", 0x80000000u);
+  EXPECT_EQ(LoadError(), "");
+  EXPECT_TRUE(Settings.HideClock);
+  EXPECT_TRUE(Settings.SmoothEnabled);
+  SaveSettings();
+  EXPECT_EQ(Stored("HideClock"), 1u);
+  EXPECT_EQ(Stored("SmoothEnabled"), 1u);
+}
+
+TEST_F(SettingsStore, IntegersOutsideTheDialogsRangesLoadUnchanged) {
+  TSettings stored;
+  stored.ImageDuration = 100;
+  stored.EffectSpeed = -3;
+  PutAll(stored);
+  EXPECT_EQ(LoadError(), "");
+  EXPECT_EQ(Settings.ImageDuration, 100);
+  EXPECT_EQ(Settings.EffectSpeed, -3);
+}
+
+TEST_F(SettingsStore, StoreCreatesTheKeyAndWritesAllSeven) {
+  Settings.RotozoomEnabled = false;
+  Settings.EffectSpeed = 8;
+  Settings.MouseMoveExit = true;
+  SaveSettings();
+  EXPECT_EQ(Stored("SmoothEnabled"), 1u);
+  EXPECT_EQ(Stored("RotozoomEnabled"), 0u);
+  EXPECT_EQ(Stored("ShowNewEffectsEnabled"), 1u);
+  EXPECT_EQ(Stored("ImageDuration"), 4u);
+  EXPECT_EQ(Stored("EffectSpeed"), 8u);
+  EXPECT_EQ(Stored("HideClock"), 0u);
+  EXPECT_EQ(Stored("MouseMoveExit"), 1u);
+
+  // A round trip gives the same record.
+  const TSettings saved = Settings;
+  Settings = TSettings{};
+  EXPECT_EQ(LoadError(), "");
+  EXPECT_TRUE(Settings == saved);
+}
+
+TEST_F(SettingsStore, StoreRewritesAValueOfTheWrongType) {
+  PutRaw("EffectSpeed", REG_SZ, "5", 2);
+  SaveSettings();
+  EXPECT_EQ(Stored("EffectSpeed"), 5u);
+}
+
+TEST_F(SettingsStore, AKeyThatMayBeReadButNotWrittenStillLoads) {
+  TSettings stored;
+  stored.ImageDuration = 12;
+  stored.HideClock = true;
+  PutAll(stored);
+  TRegistry::SetDeniedAccess(KEY_SET_VALUE | KEY_CREATE_SUB_KEY);
+  EXPECT_EQ(LoadError(), "");
+  EXPECT_TRUE(Settings == stored);
+
+  // Nothing can be stored either, and that raises nothing.
+  Settings.ImageDuration = 30;
+  EXPECT_NO_THROW(SaveSettings());
+  TRegistry::SetDeniedAccess(0);
+  EXPECT_EQ(Stored("ImageDuration"), 12u);
+}
+
+}  // namespace
+}  // namespace corvelle

@@ -1,0 +1,52 @@
+#include "ui/Registry.h"
+
+#include "ui/Exceptions.h"
+
+namespace corvelle {
+
+bool TRegistry::Open(const std::string& key, REGSAM access, bool canCreate) {
+  CloseKey();
+  const std::string path = (!key.empty() && key[0] == '\\') ? key.substr(1) : key;
+  // Rights that the access-denial seam refuses behave like the platform's access denied.
+  if (access & deniedAccess_) return false;
+  HKEY opened = nullptr;
+  LONG rc;
+  if (canCreate)
+    rc = RegCreateKeyExA(root_, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &opened, nullptr);
+  else
+    rc = RegOpenKeyExA(root_, path.c_str(), 0, access, &opened);
+  if (rc != ERROR_SUCCESS) return false;
+  key_ = opened;
+  return true;
+}
+
+bool TRegistry::OpenKey(const std::string& key, bool canCreate) { return Open(key, KEY_ALL_ACCESS, canCreate); }
+
+bool TRegistry::OpenKeyReadOnly(const std::string& key) { return Open(key, KEY_READ, false); }
+
+void TRegistry::CloseKey() {
+  if (key_) {
+    RegCloseKey(key_);
+    key_ = nullptr;
+  }
+}
+
+uint32_t TRegistry::ReadDWord(const std::string& name) {
+  uint8_t data[4] = {0, 0, 0, 0};
+  DWORD type = REG_NONE;
+  DWORD size = sizeof data;
+  const LONG rc = key_ ? RegQueryValueExA(key_, name.c_str(), nullptr, &type, data, &size) : ERROR_INVALID_HANDLE;
+  if (rc != ERROR_SUCCESS) throw Exception(FormatMessage("Failed to get data for '%s'", name));
+  if (type != REG_DWORD) throw Exception(FormatMessage("Invalid data type for '%s'", name));
+  return static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 | static_cast<uint32_t>(data[2]) << 16 |
+         static_cast<uint32_t>(data[3]) << 24;
+}
+
+void TRegistry::WriteDWord(const std::string& name, uint32_t value) {
+  const uint8_t data[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                           static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  const LONG rc = key_ ? RegSetValueExA(key_, name.c_str(), 0, REG_DWORD, data, sizeof data) : ERROR_INVALID_HANDLE;
+  if (rc != ERROR_SUCCESS) throw Exception(FormatMessage("Failed to set data for '%s'", name));
+}
+
+}  // namespace corvelle
