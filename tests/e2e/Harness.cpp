@@ -1,0 +1,165 @@
+#include "Harness.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace corvelle::e2e {
+
+std::string ScrPath() { return std::string(CORVELLE_WINDOWS_BUILD_DIR) + "/shell/corvelle.scr"; }
+std::string TestHostPath() { return std::string(CORVELLE_WINDOWS_BUILD_DIR) + "/tests/e2e/corvelle-test-host.exe"; }
+
+void Sleep(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+
+WineProcess::WineProcess(const std::vector<std::string>& args) {
+  std::vector<std::string> all{"wine"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (posix_spawnp(&pid_, "wine", nullptr, nullptr, argv.data(), environ) != 0)
+    throw std::runtime_error("cannot start wine");
+}
+
+WineProcess::~WineProcess() {
+  if (Running()) {
+    kill(pid_, SIGKILL);
+    WaitExit(5s);
+  }
+}
+
+std::optional<int> WineProcess::WaitExit(std::chrono::milliseconds timeout) {
+  if (exitCode_) return exitCode_;
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return exitCode_;
+    }
+    if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+    Sleep(20ms);
+  }
+}
+
+bool WineProcess::Running() { return !WaitExit(0ms).has_value(); }
+
+std::string Quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+CommandResult Run(const std::string& commandLine) {
+  CommandResult result;
+  FILE* pipe = popen(commandLine.c_str(), "r");
+  if (!pipe) return result;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+void Xdo(const std::string& arguments) { Run("xdotool " + arguments + " 2>/dev/null"); }
+
+std::vector<std::string> FindWindows(const std::string& name) {
+  std::istringstream lines(Run("xdotool search --onlyvisible --name " + Quote("^" + name + "$") + " 2>/dev/null").output);
+  std::vector<std::string> ids;
+  for (std::string id; std::getline(lines, id);)
+    if (!id.empty()) ids.push_back(id);
+  return ids;
+}
+
+bool WaitForWindow(const std::string& name, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (!FindWindows(name).empty()) return true;
+    Sleep(100ms);
+  }
+  return false;
+}
+
+Geometry WindowGeometry(const std::string& window) {
+  Geometry g;
+  std::istringstream lines(Run("xdotool getwindowgeometry --shell " + window).output);
+  for (std::string line; std::getline(lines, line);) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    const int value = std::atoi(line.c_str() + eq + 1);
+    if (key == "X") g.x = value;
+    if (key == "Y") g.y = value;
+    if (key == "WIDTH") g.width = value;
+    if (key == "HEIGHT") g.height = value;
+  }
+  return g;
+}
+
+void MovePointer(int x, int y) { Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y)); }
+
+namespace {
+const std::string kKey = "HKCU\\Software\\CorvelleScrSaver";
+}
+
+void RegSetDWord(const std::string& name, uint32_t value) {
+  Run("wine reg add " + Quote(kKey) + " /v " + name + " /t REG_DWORD /d " + std::to_string(value) +
+      " /f >/dev/null 2>&1");
+}
+
+void RegWriteSettings(const TSettings& settings) {
+  std::string script;
+  for (const TSettingField& f : kSettingFields)
+    script += "wine reg add " + Quote(kKey) + " /v " + f.Name + " /t REG_DWORD /d " +
+              std::to_string(StoredValue(settings, f)) + " /f >/dev/null 2>&1; ";
+  Run(script);
+}
+
+void RegDeleteSettings() { Run("wine reg delete " + Quote(kKey) + " /f >/dev/null 2>&1"); }
+
+std::optional<uint32_t> RegGetDWord(const std::string& name) {
+  const CommandResult r = Run("wine reg query " + Quote(kKey) + " /v " + name + " 2>/dev/null");
+  if (r.status != 0) return std::nullopt;
+  const auto pos = r.output.find("REG_DWORD");
+  if (pos == std::string::npos) return std::nullopt;
+  return static_cast<uint32_t>(std::strtoul(r.output.c_str() + pos + 9, nullptr, 0));
+}
+
+Screenshot TakeScreenshot() {
+  const CommandResult r = Run("import -window root -depth 8 ppm:- 2>/dev/null");
+  Screenshot shot;
+  std::istringstream in(r.output);
+  std::string magic;
+  int maxValue = 0;
+  in >> magic >> shot.width >> shot.height >> maxValue;
+  in.get();
+  if (magic != "P6" || maxValue != 255) throw std::runtime_error("no screenshot");
+  shot.rgb.resize(static_cast<size_t>(shot.width) * shot.height * 3);
+  in.read(reinterpret_cast<char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
+  return shot;
+}
+
+void SavePng(const Screenshot& shot, const std::string& path) {
+  const std::string ppm = path + ".ppm";
+  {
+    std::ofstream out(ppm, std::ios::binary);
+    out << "P6\n" << shot.width << " " << shot.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
+  }
+  Run("convert-im6.q16 " + Quote(ppm) + " " + Quote(path) + " 2>/dev/null");
+  std::remove(ppm.c_str());
+}
+
+}  // namespace corvelle::e2e

@@ -1,0 +1,79 @@
+// Drives the real corvelle.scr under Wine on the private display that scripts/wine-session.sh
+// provides (WINEPREFIX and DISPLAY in the environment): processes, input, screenshots and
+// the registry, as a person or the operating system would see them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/Settings.h"
+
+namespace corvelle::e2e {
+
+using namespace std::chrono_literals;
+
+std::string ScrPath();
+std::string TestHostPath();
+
+// A process started under Wine; killed when the object goes, if it still runs.
+class WineProcess {
+public:
+  explicit WineProcess(const std::vector<std::string>& args);
+  ~WineProcess();
+  WineProcess(const WineProcess&) = delete;
+  WineProcess& operator=(const WineProcess&) = delete;
+
+  // The exit code once the process has ended within the time given, or nothing.
+  std::optional<int> WaitExit(std::chrono::milliseconds timeout);
+  bool Running();
+  pid_t Pid() const { return pid_; }
+
+private:
+  pid_t pid_ = -1;
+  std::optional<int> exitCode_;
+};
+
+// Runs a command line through the shell; its standard output, and its exit status.
+struct CommandResult {
+  int status = -1;
+  std::string output;
+};
+CommandResult Run(const std::string& commandLine);
+std::string Quote(const std::string& text);
+
+// xdotool: input and windows.
+void Xdo(const std::string& arguments);
+// Visible windows whose name matches exactly.
+std::vector<std::string> FindWindows(const std::string& name);
+bool WaitForWindow(const std::string& name, std::chrono::milliseconds timeout);
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+Geometry WindowGeometry(const std::string& window);
+void MovePointer(int x, int y);
+
+// The registry of the test prefix.
+void RegSetDWord(const std::string& name, uint32_t value);
+// Stores all seven settings, as the settings dialog's OK does (a load stops at the first
+// missing value, so a test stores them all).
+void RegWriteSettings(const TSettings& settings);
+void RegDeleteSettings();
+std::optional<uint32_t> RegGetDWord(const std::string& name);
+
+// A screenshot of the whole display, as 24-bit RGB rows from the top.
+struct Screenshot {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* Pixel(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+Screenshot TakeScreenshot();
+void SavePng(const Screenshot& shot, const std::string& path);
+
+void Sleep(std::chrono::milliseconds duration);
+
+}  // namespace corvelle::e2e

@@ -1,0 +1,145 @@
+// The real corvelle.scr /s: what a person sees and does.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Harness.h"
+
+namespace corvelle::e2e {
+namespace {
+
+constexpr const char* kShowWindow = "Corvelle Screensaver";
+
+class ShowMode : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    // A Wine window that stays up keeps Wine following the pointer between shows.
+    idle_ = new WineProcess({TestHostPath(), "idle"});
+    WaitForWindow("corvelle-test-idle", 20s);
+  }
+  static void TearDownTestSuite() {
+    delete idle_;
+    idle_ = nullptr;
+  }
+  void SetUp() override {
+    RegDeleteSettings();
+    MovePointer(512, 384);
+    Sleep(200ms);
+  }
+  void TearDown() override { RegDeleteSettings(); }
+
+  std::unique_ptr<WineProcess> StartShow() {
+    auto show = std::make_unique<WineProcess>(std::vector<std::string>{ScrPath(), "/s"});
+    EXPECT_TRUE(WaitForWindow(kShowWindow, 30s)) << "the show's window did not appear";
+    Sleep(1000ms);  // let the window settle: its first mouse move is at the current position
+    return show;
+  }
+  static void ExpectStillRunning(WineProcess& show, const char* after) {
+    EXPECT_FALSE(show.WaitExit(1500ms).has_value()) << "the show ended after " << after;
+  }
+  static void ExpectEndsCleanly(WineProcess& show, const char* after) {
+    EXPECT_EQ(show.WaitExit(15s), std::optional<int>(0)) << "after " << after;
+  }
+
+  static inline WineProcess* idle_ = nullptr;
+};
+
+TEST_F(ShowMode, WindowCoversTheWholeScreen) {
+  auto show = StartShow();
+  const auto windows = FindWindows(kShowWindow);
+  ASSERT_EQ(windows.size(), 1u);
+  const Geometry g = WindowGeometry(windows[0]);
+  const Screenshot shot = TakeScreenshot();
+  EXPECT_EQ(g.x, 0);
+  EXPECT_EQ(g.y, 0);
+  EXPECT_EQ(g.width, shot.width);
+  EXPECT_EQ(g.height, shot.height);
+  Xdo("key Escape");
+  ExpectEndsCleanly(*show, "Escape");
+}
+
+class ShowEndsOn : public ShowMode, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ShowEndsOn, InputEndsTheShowWithExitCodeZero) {
+  auto show = StartShow();
+  Xdo(GetParam());
+  ExpectEndsCleanly(*show, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, ShowEndsOn,
+                         testing::Values("key a", "key space", "key alt+Tab", "click 1", "click 2", "click 3"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name;
+                           for (const char* c = info.param; *c; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
+
+TEST_F(ShowMode, TheWheelDoesNotEndTheShow) {
+  auto show = StartShow();
+  Xdo("click 4");
+  Xdo("click 5");
+  ExpectStillRunning(*show, "the wheel");
+  Xdo("key Return");
+  ExpectEndsCleanly(*show, "Return");
+}
+
+TEST_F(ShowMode, WithMouseMoveExitFivePixelsKeepItRunningAndSixEndIt) {
+  TSettings settings;
+  settings.MouseMoveExit = true;
+  RegWriteSettings(settings);
+  auto show = StartShow();
+  Xdo("mousemove_relative -- 5 0");
+  ExpectStillRunning(*show, "5 pixels right");
+  Xdo("mousemove_relative -- -5 5");
+  ExpectStillRunning(*show, "5 pixels down");
+  Xdo("mousemove_relative -- 0 -10");
+  ExpectStillRunning(*show, "5 pixels up");
+  Xdo("mousemove_relative -- 0 -1");
+  ExpectEndsCleanly(*show, "6 pixels up");
+}
+
+TEST_F(ShowMode, WithMouseMoveExitSmallMovesThatAddUpEndIt) {
+  TSettings settings;
+  settings.MouseMoveExit = true;
+  RegWriteSettings(settings);
+  auto show = StartShow();
+  Xdo("mousemove_relative -- 3 0");
+  ExpectStillRunning(*show, "3 pixels");
+  Xdo("mousemove_relative -- 3 0");
+  ExpectEndsCleanly(*show, "3 + 3 pixels");
+}
+
+TEST_F(ShowMode, WithoutMouseMoveExitNoMovementEndsIt) {
+  RegWriteSettings(TSettings{});
+  auto show = StartShow();
+  Xdo("mousemove_relative -- 200 150");
+  Xdo("mousemove_relative -- -400 -300");
+  ExpectStillRunning(*show, "moving the mouse");
+  Xdo("key a");
+  ExpectEndsCleanly(*show, "a key");
+}
+
+TEST_F(ShowMode, AnotherWindowTakingTheFocusEndsIt) {
+  auto show = StartShow();
+  WineProcess focus({TestHostPath(), "focus", "0"});
+  ExpectEndsCleanly(*show, "another window came to the front");
+}
+
+class PreviewWithoutHost : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(PreviewWithoutHost, EndsAtOnceWithCodeZeroAndNoWindow) {
+  std::vector<std::string> args{ScrPath()};
+  args.insert(args.end(), GetParam().begin(), GetParam().end());
+  WineProcess preview(args);
+  EXPECT_EQ(preview.WaitExit(20s), std::optional<int>(0));
+  EXPECT_TRUE(FindWindows(kShowWindow).empty());
+  EXPECT_TRUE(FindWindows("PreviewScrsaver").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, PreviewWithoutHost,
+                         testing::Values(std::vector<std::string>{"/p"}, std::vector<std::string>{"/p", "abc"},
+                                         std::vector<std::string>{"/p", "12x"}));
+
+}  // namespace
+}  // namespace corvelle::e2e
