@@ -1,6 +1,7 @@
 #include "imaging/FastDIB.h"
 
 #include <cstring>
+#include <utility>
 
 #include "ui/Exceptions.h"
 
@@ -41,6 +42,12 @@ void TFastDIB::AllocateWithMasks(int32_t width, int32_t height, int bitCount, ui
       b == bMask_)
     return;
 
+  const int64_t stride = (static_cast<int64_t>(width) * bitCount + 31) / 32 * 4;
+  const int64_t total = stride * (height < 0 ? -static_cast<int64_t>(height) : height);
+  // The platform's bitmap sizes are 32-bit: refuse what it could not describe, before
+  // anything is released.
+  if (total > INT32_MAX) throw Exception("Bitmap too large");
+
   Release();
   width_ = width;
   height_ = height;
@@ -48,13 +55,35 @@ void TFastDIB::AllocateWithMasks(int32_t width, int32_t height, int bitCount, ui
   rMask_ = r;
   gMask_ = g;
   bMask_ = b;
-  const int64_t stride = (static_cast<int64_t>(width) * bitCount + 31) / 32 * 4;
-  const int64_t total = stride * (height < 0 ? -static_cast<int64_t>(height) : height);
-  // The platform's bitmap sizes are 32-bit: refuse what it could not describe.
-  if (total > INT32_MAX) throw Exception("Bitmap too large");
   stride_ = static_cast<int32_t>(stride);
-  CreateStorage();
-  BuildRowTable();
+  try {
+    CreateStorage();
+    BuildRowTable();
+  } catch (...) {
+    // Never leave a size behind without the storage it describes.
+    Release();
+    width_ = height_ = stride_ = 0;
+    bpp_ = 0;
+    rMask_ = gMask_ = bMask_ = 0;
+    throw;
+  }
+}
+
+void TFastDIB::Swap(TFastDIB& other) noexcept {
+  std::swap(width_, other.width_);
+  std::swap(height_, other.height_);
+  std::swap(bpp_, other.bpp_);
+  std::swap(stride_, other.stride_);
+  std::swap(rMask_, other.rMask_);
+  std::swap(gMask_, other.gMask_);
+  std::swap(bMask_, other.bMask_);
+  std::swap(colors_, other.colors_);
+  std::swap(bits_, other.bits_);
+  std::swap(rows_, other.rows_);
+  std::swap(dc_, other.dc_);
+  std::swap(handle_, other.handle_);
+  std::swap(oldBitmap_, other.oldBitmap_);
+  std::swap(font_, other.font_);
 }
 
 void TFastDIB::CopyFrom(const TFastDIB& src, bool copyPixels) {

@@ -96,7 +96,14 @@ public:
   void DrawTo(void* dc, int32_t x, int32_t y) const;
   void SetFont(const std::string& faceName, int32_t height);
   void SetTextColor(uint32_t color);
+// <windows.h> turns TextOut into TextOutA or TextOutW; the method keeps its own name however
+// the headers are ordered, and the two aliases catch calls that the macro renamed.
+#pragma push_macro("TextOut")
+#undef TextOut
   void TextOut(int32_t x, int32_t y, const std::string& text);
+  void TextOutA(int32_t x, int32_t y, const std::string& text) { TextOut(x, y, text); }
+  void TextOutW(int32_t x, int32_t y, const std::string& text) { TextOut(x, y, text); }
+#pragma pop_macro("TextOut")
 #endif
 
   // Sets the palette, and on Windows the colour table of the device context too.
@@ -107,6 +114,11 @@ private:
   static int DisplayBitCount();
   void AllocateWithMasks(int32_t width, int32_t height, int bitCount, uint32_t r, uint32_t g, uint32_t b);
   void Release();
+  // Exchanges everything, storage, context and font included (ConvertDepth builds the new
+  // storage in a second buffer and takes it over).
+  void Swap(TFastDIB& other) noexcept;
+  // A device-dependent bitmap: allocated at the display's depth, the platform converts.
+  void LoadDeviceDependent(TBitmapHandle bitmap, const TBitmapInfo& info);
   // Makes zeroed storage for the current geometry (the platform half).
   void CreateStorage();
   void DestroyStorage();

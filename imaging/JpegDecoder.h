@@ -17,14 +17,15 @@ namespace corvelle {
 class TResourceStream;
 
 class TJpegFriend {
-public:
+ public:
   TJpegFriend();
   ~TJpegFriend();
   TJpegFriend(const TJpegFriend&) = delete;
   TJpegFriend& operator=(const TJpegFriend&) = delete;
 
-  // Takes the whole stream; any picture held before is dropped. Reads the header, so that
-  // Width and Height are known; data libjpeg rejects raises Exception.
+  // Takes a copy of the whole stream; any picture held before is dropped. Reads the header, so
+  // that Width and Height are known; a header libjpeg rejects raises Exception and leaves the
+  // decoder empty (Width and Height 0).
   void LoadFromStream(const TResourceStream& stream);
   void LoadFromMemory(const uint8_t* data, size_t size);
 
@@ -32,10 +33,13 @@ public:
   int32_t Height() const { return height_; }
 
   // The decoded bitmap; decoding happens on the first call after a load. The decoder keeps
-  // ownership of the handle.
+  // ownership of the handle and frees it on the next load and when destroyed. Raises
+  // Exception when nothing is loaded, when libjpeg rejects the data, and for a picture whose
+  // bitmap would exceed 2 GiB; nothing is kept then, and the next call tries again. Warnings
+  // do not raise: a truncated picture is completed as libjpeg completes it.
   TBitmapHandle Bitmap();
 
-private:
+ private:
   void Decode();
   void DropBitmap();
 

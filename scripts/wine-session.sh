@@ -18,8 +18,10 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 
 here=$(dirname "$(realpath "$0")")
 xvfb_pid=""
+own_server=""
 cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
+  # Only a server this session started is stopped: another session may share the prefix.
+  [ -n "$own_server" ] && { wineserver -k >/dev/null 2>&1 || true; }
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
@@ -42,7 +44,9 @@ export DISPLAY=":$display"
 
 "$here/wine-prefix.sh" "$prefix"
 
-wineserver -p
+if wineserver -p 2>/dev/null; then
+  own_server=1
+fi
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 set +e

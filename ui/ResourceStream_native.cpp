@@ -26,7 +26,9 @@ const TEmbeddedResource* Find(const std::string& name, const std::string& type) 
 }  // namespace
 
 TResourceStream::TResourceStream(int id, const std::string& type)
-    : TResourceStream("#" + std::to_string(id), type) {}
+    : TResourceStream((id > 0 && id <= 0xFFFF) ? "#" + std::to_string(id) : std::string(), type) {
+  // An integer id is 16 bits, as on Windows.
+}
 
 TResourceStream::TResourceStream(const std::string& name, const std::string& type) {
   // "#1100" names the integer id 1100, as on Windows.

@@ -21,6 +21,8 @@ void Open(const char* name, const std::string& type, const std::string& shown, c
 }  // namespace
 
 TResourceStream::TResourceStream(int id, const std::string& type) {
+  // An integer id is 16 bits: anything else would alias another resource.
+  if (id <= 0 || id > 0xFFFF) throw Exception("Resource " + std::to_string(id) + " not found");
   Open(MAKEINTRESOURCEA(id), type, std::to_string(id), data_, size_);
 }
 

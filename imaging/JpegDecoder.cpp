@@ -1,0 +1,233 @@
+#include "imaging/JpegDecoder.h"
+
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <string>
+#include <utility>
+
+#include <jpeglib.h>
+// jerror.h after jpeglib.h: it needs its types.
+#include <jerror.h>
+
+#include "imaging/JpegBitmap.h"
+#include "ui/Exceptions.h"
+#include "ui/ResourceStream.h"
+
+namespace corvelle {
+namespace {
+
+// libjpeg's one-pass quantiser spaces these levels evenly: index j is grey (j * 255 + 117) / 235.
+constexpr int kGreyLevels = 236;
+
+// libjpeg reports a fatal error by calling error_exit, which must not return. Ours jumps back
+// to the guarded call that entered libjpeg (RunGuarded below), which then reports failure, so
+// the only frames jumped over are libjpeg's own C frames and a callback without locals.
+struct TErrorManager {
+  jpeg_error_mgr Public;  // first, so that libjpeg's pointer to it is a pointer to the whole
+  std::jmp_buf Jump;
+  char Message[JMSG_LENGTH_MAX] = {};
+};
+
+void ErrorExit(j_common_ptr cinfo) {
+  TErrorManager* err = reinterpret_cast<TErrorManager*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, err->Message);
+  std::longjmp(err->Jump, 1);
+}
+
+// Warnings (a truncated file, corrupt entropy-coded data) are counted by libjpeg's own
+// emit_message and decoding goes on; nothing is printed.
+void OutputMessage(j_common_ptr) {}
+
+// A source over bytes in memory that behaves as libjpeg's own sources at the end of the data:
+// a warning and an inserted end-of-image marker, so that a truncated picture is completed the
+// way libjpeg completes it, and the source never suspends.
+void InitSource(j_decompress_ptr) {}
+
+boolean FillInputBuffer(j_decompress_ptr cinfo) {
+  static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+  WARNMS(cinfo, JWRN_JPEG_EOF);
+  cinfo->src->next_input_byte = kEndOfImage;
+  cinfo->src->bytes_in_buffer = sizeof kEndOfImage;
+  return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count) {
+  if (count <= 0) return;
+  jpeg_source_mgr* src = cinfo->src;
+  while (static_cast<unsigned long>(count) > src->bytes_in_buffer) {
+    count -= static_cast<long>(src->bytes_in_buffer);
+    FillInputBuffer(cinfo);
+  }
+  src->next_input_byte += count;
+  src->bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void TermSource(j_decompress_ptr) {}
+
+// Runs one step of libjpeg calls; false when libjpeg raised a fatal error inside it. The step
+// must not create C++ objects with destructors: a jump out of it would skip them.
+template <typename Step>
+bool RunGuarded(TErrorManager& err, const Step& step) {
+  if (setjmp(err.Jump)) return false;
+  step();
+  return true;
+}
+
+// One decompression of bytes in memory. Every libjpeg call goes through Run, which turns a
+// fatal error into Exception; the destructor releases all that libjpeg allocated, on every
+// path.
+class TDecompressor {
+ public:
+  TDecompressor(const uint8_t* data, size_t size) {
+    info_.err = jpeg_std_error(&err_.Public);
+    err_.Public.error_exit = ErrorExit;
+    err_.Public.output_message = OutputMessage;
+    if (!RunGuarded(err_, [this] { jpeg_create_decompress(&info_); })) {
+      // A half-made object: jpeg_destroy_decompress frees whatever it got.
+      jpeg_destroy_decompress(&info_);
+      throw Exception(err_.Message);
+    }
+    source_.init_source = InitSource;
+    source_.fill_input_buffer = FillInputBuffer;
+    source_.skip_input_data = SkipInputData;
+    source_.resync_to_restart = jpeg_resync_to_restart;
+    source_.term_source = TermSource;
+    source_.next_input_byte = data;
+    source_.bytes_in_buffer = size;
+    info_.src = &source_;
+  }
+  ~TDecompressor() { jpeg_destroy_decompress(&info_); }
+  TDecompressor(const TDecompressor&) = delete;
+  TDecompressor& operator=(const TDecompressor&) = delete;
+
+  jpeg_decompress_struct& Info() { return info_; }
+
+  template <typename Step>
+  void Run(const Step& step) {
+    if (!RunGuarded(err_, step)) throw Exception(err_.Message);
+  }
+
+  // Reads the header up to the first scan; a stream of tables only has no picture.
+  void ReadHeader() {
+    int result = 0;
+    Run([&] { result = jpeg_read_header(&info_, TRUE); });
+    if (result != JPEG_HEADER_OK) throw Exception("JPEG datastream contains no image");
+  }
+
+ private:
+  TErrorManager err_;
+  jpeg_decompress_struct info_{};
+  jpeg_source_mgr source_{};
+};
+
+// Frees a decoder bitmap unless it is handed on.
+class TBitmapOwner {
+ public:
+  explicit TBitmapOwner(TBitmapHandle handle) : handle_(handle) {}
+  ~TBitmapOwner() { DestroyJpegBitmap(handle_); }
+  TBitmapOwner(const TBitmapOwner&) = delete;
+  TBitmapOwner& operator=(const TBitmapOwner&) = delete;
+  TBitmapHandle Release() { return std::exchange(handle_, nullptr); }
+
+ private:
+  TBitmapHandle handle_;
+};
+
+}  // namespace
+
+TJpegFriend::TJpegFriend() = default;
+
+TJpegFriend::~TJpegFriend() {
+  DropBitmap();
+}
+
+void TJpegFriend::LoadFromStream(const TResourceStream& stream) {
+  LoadFromMemory(stream.Data(), stream.Size());
+}
+
+void TJpegFriend::LoadFromMemory(const uint8_t* data, size_t size) {
+  DropBitmap();
+  data_.clear();
+  width_ = height_ = 0;
+
+  std::vector<uint8_t> copy(data, data + size);
+  TDecompressor jpeg(copy.data(), copy.size());
+  jpeg.ReadHeader();
+  width_ = static_cast<int32_t>(jpeg.Info().image_width);
+  height_ = static_cast<int32_t>(jpeg.Info().image_height);
+  data_ = std::move(copy);
+}
+
+TBitmapHandle TJpegFriend::Bitmap() {
+  if (!bitmap_) Decode();
+  return bitmap_;
+}
+
+void TJpegFriend::DropBitmap() {
+  DestroyJpegBitmap(bitmap_);
+  bitmap_ = nullptr;
+}
+
+void TJpegFriend::Decode() {
+  if (data_.empty()) throw Exception("No JPEG picture loaded");
+
+  TDecompressor jpeg(data_.data(), data_.size());
+  jpeg.ReadHeader();
+  jpeg_decompress_struct& info = jpeg.Info();
+
+  // Everything else stays at libjpeg's defaults: full scale, the accurate integer IDCT, fancy
+  // upsampling, block smoothing. With one output component libjpeg always takes its one-pass
+  // quantiser (evenly spaced levels, Floyd-Steinberg by default), whatever two_pass_quantize says.
+  const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
+  if (grey) {
+    info.quantize_colors = TRUE;
+    info.desired_number_of_colors = kGreyLevels;
+  } else {
+    info.out_color_space = JCS_RGB;
+  }
+  const int bitCount = grey ? 8 : 24;
+
+  // Refused before libjpeg allocates anything for the picture: a few bytes of header can ask
+  // for gigabytes. The platform's bitmap sizes are 32-bit.
+  const int32_t width = static_cast<int32_t>(info.image_width);
+  const int32_t height = static_cast<int32_t>(info.image_height);
+  const int64_t stride = RowBytes(width, bitCount);
+  if (stride * height > INT32_MAX)
+    throw Exception("JPEG picture too large: " + std::to_string(width) + " x " + std::to_string(height));
+
+  jpeg.Run([&] { jpeg_start_decompress(&info); });
+
+  TFPalette colors{};
+  uint32_t colorCount = 0;
+  if (grey) {
+    colorCount = static_cast<uint32_t>(info.actual_number_of_colors);
+    for (uint32_t j = 0; j < colorCount; ++j) {
+      const uint8_t level = info.colormap[0][j];
+      colors[j] = TFColorQuad{level, level, level, 0};
+    }
+  }
+  const TJpegBitmap bitmap = CreateJpegBitmap(width, height, bitCount, colors, colorCount);
+  TBitmapOwner owner(bitmap.Handle);
+
+  // libjpeg's first output line is the top row on screen, the last storage row.
+  std::vector<JSAMPROW> lines(static_cast<size_t>(height));
+  for (int32_t k = 0; k < height; ++k)
+    lines[static_cast<size_t>(k)] = bitmap.Bits + static_cast<size_t>(height - 1 - k) * static_cast<size_t>(stride);
+  jpeg.Run([&] {
+    while (info.output_scanline < info.output_height) {
+      // Our source never suspends, so no call returns empty-handed; should one, the
+      // shortfall is reported by jpeg_finish_decompress.
+      if (jpeg_read_scanlines(&info, &lines[info.output_scanline], info.output_height - info.output_scanline) == 0)
+        break;
+    }
+  });
+  jpeg.Run([&] { jpeg_finish_decompress(&info); });
+
+  if (!grey) {
+    for (uint8_t* line : lines)
+      for (int32_t x = 0; x < width; ++x) std::swap(line[3 * x], line[3 * x + 2]);
+  }
+  bitmap_ = owner.Release();
+}
+
+}  // namespace corvelle

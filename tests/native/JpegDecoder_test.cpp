@@ -1,0 +1,200 @@
+// The decoder against libjpeg-turbo's own djpeg with the same settings, byte for byte, on small
+// fixtures made by tests/fixtures/make-fixtures.sh.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "imaging/JpegDecoder.h"
+#include "imaging/MemoryBitmap.h"
+#include "tests/native/DjpegOracle.h"
+#include "ui/Exceptions.h"
+
+namespace corvelle {
+namespace {
+
+using testutil::Djpeg;
+using testutil::TBmpFile;
+
+std::string FixturePath(const std::string& name) {
+  return std::string(CORVELLE_FIXTURES_DIR) + "/" + name;
+}
+
+std::vector<uint8_t> ReadFixture(const std::string& name) {
+  std::ifstream in(FixturePath(name), std::ios::binary);
+  EXPECT_TRUE(in) << "cannot read " << name;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const TMemoryBitmap& Decoded(TJpegFriend& decoder) {
+  return *static_cast<const TMemoryBitmap*>(decoder.Bitmap());
+}
+
+struct OracleCase {
+  const char* Fixture;
+  const char* DjpegOptions;  // djpeg's defaults are libjpeg's, as ours are
+  uint16_t BitCount;
+};
+
+void PrintTo(const OracleCase& c, std::ostream* os) {
+  *os << c.Fixture;
+}
+
+class DecodesLikeDjpeg : public testing::TestWithParam<OracleCase> {};
+
+TEST_P(DecodesLikeDjpeg, SameBitmapByteForByte) {
+  const OracleCase& c = GetParam();
+  const TBmpFile expected = Djpeg(c.DjpegOptions, FixturePath(c.Fixture));
+  ASSERT_EQ(expected.BitCount, c.BitCount);
+
+  TJpegFriend decoder;
+  const std::vector<uint8_t> bytes = ReadFixture(c.Fixture);
+  decoder.LoadFromMemory(bytes.data(), bytes.size());
+  EXPECT_EQ(decoder.Width(), 37);
+  EXPECT_EQ(decoder.Height(), 23);
+
+  const TMemoryBitmap& bitmap = Decoded(decoder);
+  EXPECT_EQ(bitmap.Width, expected.Width);
+  EXPECT_EQ(bitmap.Height, expected.Height);  // positive: bottom-up, like the BMP
+  EXPECT_EQ(bitmap.BitCount, c.BitCount);
+  ASSERT_EQ(bitmap.Pixels.size(), expected.Pixels.size());
+  EXPECT_TRUE(bitmap.Pixels == expected.Pixels);
+
+  if (c.BitCount == 8) {
+    // djpeg pads its table to 256 entries; the levels in use must be the same.
+    ASSERT_EQ(bitmap.ColorCount, 236u);
+    ASSERT_GE(expected.Colors.size(), 236u);
+    for (size_t j = 0; j < 236; ++j) EXPECT_EQ(bitmap.Colors[j], expected.Colors[j]) << "entry " << j;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DecodesLikeDjpeg,
+                         testing::Values(OracleCase{"colour-420.jpg", "", 24}, OracleCase{"colour-422.jpg", "", 24},
+                                         OracleCase{"colour-444.jpg", "", 24}, OracleCase{"progressive.jpg", "", 24},
+                                         // Missing data is completed as libjpeg completes it; in the progressive file
+                                         // block smoothing fills in the lost scans.
+                                         OracleCase{"truncated-baseline.jpg", "", 24},
+                                         OracleCase{"truncated-progressive.jpg", "", 24},
+                                         OracleCase{"grey.jpg", "-colors 236 -dither fs", 8}),
+                         [](const testing::TestParamInfo<OracleCase>& info) {
+                           std::string name = info.param.Fixture;
+                           name = name.substr(0, name.find('.'));
+                           for (char& ch : name)
+                             if (ch == '-') ch = '_';
+                           return name;
+                         });
+
+TEST(JpegDecoder, GreyscaleGivesLevelIndicesWithEvenlySpacedGreyPalette) {
+  TJpegFriend decoder;
+  const std::vector<uint8_t> bytes = ReadFixture("grey.jpg");
+  decoder.LoadFromMemory(bytes.data(), bytes.size());
+  const TMemoryBitmap& bitmap = Decoded(decoder);
+  ASSERT_EQ(bitmap.BitCount, 8);
+  ASSERT_EQ(bitmap.ColorCount, 236u);
+  for (uint32_t j = 0; j < 236; ++j) {
+    const auto level = static_cast<uint8_t>((j * 255 + 117) / 235);
+    EXPECT_EQ(bitmap.Colors[j], (TFColorQuad{level, level, level, 0})) << "entry " << j;
+  }
+  // The fixture spans black to white, and every index is a level.
+  uint8_t low = 255, high = 0;
+  for (int32_t row = 0; row < bitmap.Height; ++row)
+    for (int32_t x = 0; x < bitmap.Width; ++x) {
+      const uint8_t v = bitmap.Pixels[static_cast<size_t>(row * RowBytes(bitmap.Width, 8) + x)];
+      low = std::min(low, v);
+      high = std::max(high, v);
+    }
+  EXPECT_EQ(low, 0);
+  EXPECT_EQ(high, 235);
+}
+
+TEST(JpegDecoder, DecodesOnceAndReloadReplacesThePicture) {
+  TJpegFriend decoder;
+  const std::vector<uint8_t> colour = ReadFixture("colour-444.jpg");
+  const std::vector<uint8_t> grey = ReadFixture("grey.jpg");
+  decoder.LoadFromMemory(colour.data(), colour.size());
+  const TBitmapHandle first = decoder.Bitmap();
+  EXPECT_EQ(decoder.Bitmap(), first);
+  EXPECT_EQ(Decoded(decoder).BitCount, 24);
+
+  decoder.LoadFromMemory(grey.data(), grey.size());
+  EXPECT_EQ(Decoded(decoder).BitCount, 8);
+  EXPECT_TRUE(Decoded(decoder).Pixels == Djpeg("-colors 236", FixturePath("grey.jpg")).Pixels);
+}
+
+TEST(JpegDecoder, KeepsItsOwnCopyOfTheData) {
+  TJpegFriend decoder;
+  std::vector<uint8_t> bytes = ReadFixture("colour-420.jpg");
+  decoder.LoadFromMemory(bytes.data(), bytes.size());
+  std::fill(bytes.begin(), bytes.end(), uint8_t{0});
+  EXPECT_TRUE(Decoded(decoder).Pixels == Djpeg("", FixturePath("colour-420.jpg")).Pixels);
+}
+
+struct RejectCase {
+  const char* Label;
+  const char* Fixture;
+  size_t Keep;          // bytes of the fixture given to the decoder
+  bool RejectedOnLoad;  // else the header is read and decoding raises
+};
+
+void PrintTo(const RejectCase& c, std::ostream* os) {
+  *os << c.Label;
+}
+
+class RejectsBadData : public testing::TestWithParam<RejectCase> {};
+
+// Under the sanitizers a leak on any of these paths fails the test.
+TEST_P(RejectsBadData, RaisesAndHoldsNoPicture) {
+  const RejectCase& c = GetParam();
+  std::vector<uint8_t> bytes = ReadFixture(c.Fixture);
+  bytes.resize(std::min(bytes.size(), c.Keep));
+
+  TJpegFriend decoder;
+  if (c.RejectedOnLoad) {
+    EXPECT_THROW(decoder.LoadFromMemory(bytes.data(), bytes.size()), Exception);
+    EXPECT_EQ(decoder.Width(), 0);
+    EXPECT_EQ(decoder.Height(), 0);
+  } else {
+    decoder.LoadFromMemory(bytes.data(), bytes.size());
+    EXPECT_GT(decoder.Width(), 0);
+  }
+  EXPECT_THROW(decoder.Bitmap(), Exception);
+  // Raising again, not handing out a half-made bitmap.
+  EXPECT_THROW(decoder.Bitmap(), Exception);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RejectsBadData,
+                         testing::Values(RejectCase{"Empty", "colour-420.jpg", 0, true},
+                                         RejectCase{"NotJpeg", "make-fixtures.sh", SIZE_MAX, true},
+                                         RejectCase{"ZeroWidthInHeader", "bad-header.jpg", SIZE_MAX, true},
+                                         RejectCase{"EndsInsideHeader", "colour-420.jpg", 300, true},
+                                         // Rejected while reading on to the end, after the bitmap was made and filled.
+                                         RejectCase{"SecondFrameHeaderAfterScan", "bad-trailer.jpg", SIZE_MAX, false},
+                                         // Refused before anything is allocated for it.
+                                         RejectCase{"FortyThousandSquare", "huge.jpg", SIZE_MAX, false}),
+                         [](const testing::TestParamInfo<RejectCase>& info) { return std::string(info.param.Label); });
+
+TEST(JpegDecoder, HugeHeaderStillReportsItsSize) {
+  TJpegFriend decoder;
+  const std::vector<uint8_t> bytes = ReadFixture("huge.jpg");
+  decoder.LoadFromMemory(bytes.data(), bytes.size());
+  EXPECT_EQ(decoder.Width(), 40000);
+  EXPECT_EQ(decoder.Height(), 40000);
+}
+
+TEST(JpegDecoder, FailedLoadDropsThePictureHeldBefore) {
+  TJpegFriend decoder;
+  const std::vector<uint8_t> good = ReadFixture("colour-420.jpg");
+  const std::vector<uint8_t> bad = ReadFixture("bad-header.jpg");
+  decoder.LoadFromMemory(good.data(), good.size());
+  ASSERT_NE(decoder.Bitmap(), nullptr);
+  EXPECT_THROW(decoder.LoadFromMemory(bad.data(), bad.size()), Exception);
+  EXPECT_EQ(decoder.Width(), 0);
+  EXPECT_THROW(decoder.Bitmap(), Exception);
+}
+
+}  // namespace
+}  // namespace corvelle
