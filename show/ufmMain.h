@@ -1,23 +1,65 @@
-// TfmSlideShow: the full-screen form of the show. Its window and input rule live in
-// ufmMain_window_win32.cpp.
+// TfmSlideShow: the full-screen form of the show, the whole visible program. It owns the
+// screen and work buffers, the decoder and the running transition; holds each picture for
+// ImageDuration seconds, changes it through a transition, and presents every frame with the
+// clock. One idea per file:
+//   ufmMain_window_win32.cpp        the window and the input rule that ends the show
+//   ufmMain_controller_win32.cpp    creation, the first size, the cycle of transitions
+//   ufmMain_loading_win32.cpp       picture loading
+//   ufmMain_presentation_win32.cpp  a frame with the clock onto the window
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
+
+#include "imaging/FastDIB.h"
+#include "imaging/JpegDecoder.h"
+#include "transitions/uEffects.h"
 #include "ui/Application.h"
 #include "ui/Forms.h"
+#include "ui/Timer.h"
 
 namespace corvelle {
 
+// Posted by a transition's OnFinish, so that the transition is freed only after its own
+// timer handler has returned.
+inline constexpr UINT WM_EFFECT_DONE = WM_USER + 292;
+
 class TfmSlideShow : public TForm {
 public:
+  ~TfmSlideShow() override;
+
+  // The two timers of the form, both disabled when it is created.
+  TTimer ChangePicTimer;  // ImageDuration seconds after a transition: the next one
+  TTimer StatTimer;       // every 33 ms while no transition runs: the clock stays current
+
   POINT StartCursorPos{0, 0};
+  bool FirstShow = true;
+  TFastDIB FromPicture;   // outgoing picture: the transition's Source
+  TFastDIB ToPicture;     // incoming picture: the transition's Target
+  TFastDIB EffectFrame;   // the transition's Dest; between transitions the picture on screen
+  TFastDIB DecodeBuffer;  // work buffer of picture loading
+  TFastDIB ScreenFrame;   // EffectFrame with the clock over it: what reaches the window
+  TJpegFriend* JpegDecoder = nullptr;
+  int32_t CurrentIndex = 0;
+  int32_t NextIndex = 1;
+  TTransitionEffect* Transition = nullptr;
 
   void FormCreate(TObject* Sender);
+  void FormCanResize(TObject* Sender, int32_t& NewWidth, int32_t& NewHeight, bool& Resize);
   void FormShow(TObject* Sender);
   void FormHide(TObject* Sender);
   void FormDestroy(TObject* Sender);
   void AppMessage(MSG& Msg, bool& Handled);
+
+  void StartNextTransition();
+  void ChangePicTimerTimer(TObject* Sender);
+  void StatTimerTimer(TObject* Sender);
+  void TransitionFrame(TObject* Sender);
+  void TransitionFinished(TObject* Sender);
+  void EffectDone();
+  void LoadPicture(int32_t Index, TFastDIB& Dest);
+  void PresentFrame();
 
 protected:
   friend class TForm;
@@ -29,5 +71,12 @@ private:
 };
 
 extern TfmSlideShow* fmSlideShow;
+
+// The period of ChangePicTimer for a stored ImageDuration: seconds x 1000 in 64 bits; 0 or
+// less is 0 (never armed), and a product beyond the timer's range is its longest period.
+int32_t ChangePicInterval(int32_t imageDuration);
+
+// The clock text: the local time of day in the user's long time format.
+std::string ClockText();
 
 }  // namespace corvelle

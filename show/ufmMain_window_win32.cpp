@@ -3,13 +3,18 @@
 #include "show/InputRule.h"
 #include "show/ufmMain.h"
 #include "shell/Settings.h"
-#include "shell/uUtils.h"
 
 namespace corvelle {
 
 TfmSlideShow* fmSlideShow = nullptr;
 
 TfmSlideShow::TfmSlideShow() {
+  ChangePicTimer.SetEnabled(false);
+  ChangePicTimer.SetInterval(4000);
+  ChangePicTimer.OnTimer = TNotifyEvent::Of<&TfmSlideShow::ChangePicTimerTimer>(this);
+  StatTimer.SetEnabled(false);
+  StatTimer.SetInterval(33);
+  StatTimer.OnTimer = TNotifyEvent::Of<&TfmSlideShow::StatTimerTimer>(this);
   Caption = "Corvelle Screensaver";
   BorderStyle = TBorderStyle::None;
   BorderIcons = 0;
@@ -18,18 +23,10 @@ TfmSlideShow::TfmSlideShow() {
   ClientWidth = 688;
   ClientHeight = 446;
   OnCreate = TNotifyEvent::Of<&TfmSlideShow::FormCreate>(this);
+  OnCanResize = TCanResizeEvent::Of<&TfmSlideShow::FormCanResize>(this);
   OnShow = TNotifyEvent::Of<&TfmSlideShow::FormShow>(this);
   OnHide = TNotifyEvent::Of<&TfmSlideShow::FormHide>(this);
   OnDestroy = TNotifyEvent::Of<&TfmSlideShow::FormDestroy>(this);
-}
-
-void TfmSlideShow::FormCreate(TObject*) {
-  // The input rule needs MouseMoveExit as stored; a load that fails part-way keeps the rest
-  // at their defaults.
-  try {
-    LoadSettings();
-  } catch (...) {
-  }
 }
 
 void TfmSlideShow::FormShow(TObject*) {
@@ -56,6 +53,10 @@ bool TfmSlideShow::HandleMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& resul
   switch (msg) {
     case WM_ERASEBKGND:
       EraseBackground(result);
+      return true;
+    case WM_EFFECT_DONE:
+      EffectDone();
+      result = 0;
       return true;
     // Activation changes are sent, never queued, so the hook cannot see them: losing the
     // activation (another window coming to the front) ends the show here.

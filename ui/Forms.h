@@ -34,6 +34,9 @@ public:
     return form;
   }
 
+  // Frees a form as the framework does: OnDestroy runs while the object is still whole,
+  // then the window and the object go.
+  static void Free(TForm* form);
   ~TForm() override;
 
   // The window, created on first use.

@@ -29,8 +29,13 @@ void RegisterFormClass(WNDPROC proc) {
 
 }  // namespace
 
+void TForm::Free(TForm* form) {
+  if (!form) return;
+  if (form->OnDestroy.Assigned()) GuardCallback([&] { form->OnDestroy(form); });
+  delete form;
+}
+
 TForm::~TForm() {
-  if (OnDestroy.Assigned()) GuardCallback([&] { OnDestroy(this); });
   if (hwnd_) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);

@@ -40,7 +40,7 @@ protected:
   }
   void TearDown() override {
     if (form->Visible()) form->Hide();
-    delete form;
+    TForm::Free(form);
     TakeQuitRequest();
     Application.OnMessage.Clear();
   }
@@ -148,7 +148,7 @@ TEST_F(ShowWindowTest, DestroyingTheFormEndsTheShow) {
   form->Show();
   TakeQuitRequest();
   form->Hide();
-  delete form;
+  TForm::Free(form);
   form = TForm::New<TfmSlideShow>();
   EXPECT_TRUE(TakeQuitRequest());
 }

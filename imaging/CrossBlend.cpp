@@ -1,0 +1,32 @@
+// CrossBlend: this buffer := B + floor((A - B) * w / 256), byte by byte, the fourth byte of
+// each pixel included. It works on the rows' bytes without regard to pixels.
+#include "imaging/FastDIB.h"
+#include "imaging/TransitionOps.h"
+#include "ui/Exceptions.h"
+
+namespace corvelle {
+
+void CrossBlendReference(TFastDIB& dest, const TFastDIB& a, const TFastDIB& b, int32_t weight) {
+  // The pixel data of a row, without the padding up to four bytes.
+  const int64_t rowBytes = (static_cast<int64_t>(dest.Width()) * dest.Bpp() + 7) / 8;
+  for (int32_t y = 0; y < dest.AbsHeight(); ++y) {
+    const uint8_t* pa = a.Row(y);
+    const uint8_t* pb = b.Row(y);
+    uint8_t* out = dest.Row(y);
+    for (int64_t i = 0; i < rowBytes; ++i) {
+      const int64_t difference = static_cast<int64_t>(pa[i]) - pb[i];
+      // >> 8 of a negative product is floor division (arithmetic shift).
+      out[i] = static_cast<uint8_t>(pb[i] + ((difference * weight) >> 8));
+    }
+  }
+}
+
+void TFastDIB::CrossBlend(const TFastDIB& a, const TFastDIB& b, int32_t weight) {
+  const bool sameFormat = a.Width() == Width() && b.Width() == Width() && a.AbsHeight() == AbsHeight() &&
+                          b.AbsHeight() == AbsHeight() && a.Bpp() == Bpp() && b.Bpp() == Bpp();
+  if (!sameFormat) throw Exception("CrossBlend needs three buffers of one size and format");
+  if (Width() == 0 || AbsHeight() == 0) return;
+  CrossBlendReference(*this, a, b, weight);
+}
+
+}  // namespace corvelle

@@ -1,0 +1,41 @@
+#include "imaging/MaskDissolve.h"
+
+#include "imaging/TransitionOps.h"
+#include "ui/Exceptions.h"
+
+namespace corvelle {
+
+void MaskDissolveReference(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor,
+                           int32_t threshold) {
+  const int32_t a = threshold;
+  for (int32_t y = 0; y < dest.AbsHeight(); ++y) {
+    const uint8_t* m = mask.Row(y);
+    const uint8_t* in = incoming.Row(y);
+    uint8_t* out = dest.Row(y);
+    for (int32_t x = 0; x < dest.Width(); ++x, in += 4, out += 4) {
+      const int32_t b = m[x] ^ maskXor;
+      if (b < a) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+      } else if (b < a + 32) {
+        // Here a <= b < a + 32: the incoming weight runs from 32/32 down to 1/32, applied to
+        // what the pixel holds now (so without motion the blend accumulates over frames).
+        const int32_t inWeight = a - b + 32, outWeight = b - a;
+        for (int i = 0; i < 3; ++i) out[i] = static_cast<uint8_t>((in[i] * inWeight + out[i] * outWeight) / 32);
+      }
+    }
+  }
+}
+
+void MaskDissolve(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor, int32_t threshold) {
+  const bool sameSize = incoming.Width() == dest.Width() && mask.Width() == dest.Width() &&
+                        incoming.AbsHeight() == dest.AbsHeight() && mask.AbsHeight() == dest.AbsHeight();
+  if (!sameSize) throw Exception("The dissolve needs a frame, a picture and a mask of one size");
+  if (dest.Width() == 0 || dest.AbsHeight() == 0) return;
+  if (dest.Bpp() != 32 || incoming.Bpp() != 32 || mask.Bpp() != 8)
+    throw Exception("The dissolve needs 32-bit pictures and an 8-bit mask");
+  MaskDissolveReference(dest, incoming, mask, maskXor, threshold);
+}
+
+}  // namespace corvelle

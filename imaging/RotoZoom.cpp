@@ -1,0 +1,127 @@
+// DrawRotoZoom: one 32-bit picture drawn rotated and zoomed about a centre into another.
+//
+// Per destination row the 16.16 source position is computed once; each pixel to the right
+// adds the cosine factor to u and the sine factor to v. Everything wraps in 32 bits.
+#include <cstring>
+
+#include "imaging/FastDIB.h"
+#include "imaging/TransitionOps.h"
+#include "ui/Exceptions.h"
+
+namespace corvelle {
+namespace {
+
+TSmoothPath& CurrentSmoothPath() {
+  static TSmoothPath path = DefaultRotoZoomSmoothPath();
+  return path;
+}
+
+// The integer part of a 16.16 value read as a signed number: floor(u / 65536).
+int32_t SignedWhole(uint32_t value) {
+  return static_cast<int32_t>(value) >> 16;
+}
+
+}  // namespace
+
+TSmoothPath DefaultRotoZoomSmoothPath() {
+#if defined(__x86_64__) || defined(_M_X64)
+  return TSmoothPath::Packed8;  // MMX is part of every x86-64 processor
+#elif defined(__i386__)
+  return __builtin_cpu_supports("mmx") ? TSmoothPath::Packed8 : TSmoothPath::Wide16;
+#else
+  return TSmoothPath::Wide16;
+#endif
+}
+
+TSmoothPath RotoZoomSmoothPath() {
+  return CurrentSmoothPath();
+}
+void SetRotoZoomSmoothPath(TSmoothPath path) {
+  CurrentSmoothPath() = path;
+}
+
+void RotoZoomNearestReference(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
+                              int32_t cosFactor) {
+  const int32_t w = src.Width(), h = src.AbsHeight(), dw = dest.Width(), dh = dest.AbsHeight();
+  const uint32_t s = static_cast<uint32_t>(sinFactor), c = static_cast<uint32_t>(cosFactor);
+  for (int32_t y = 0; y < dh; ++y) {
+    TRotoZoomRow pos = RotoZoomRowStart(w, h, dw, dh, cx, cy, sinFactor, cosFactor, y);
+    uint8_t* out = dest.Row(y);
+    for (int32_t x = 0; x < dw; ++x, pos.U += c, pos.V += s, out += 4) {
+      // Unsigned, so that a negative position lies far beyond any width.
+      const uint32_t sx = pos.U >> 16, sy = pos.V >> 16;
+      if (sx < static_cast<uint32_t>(w) && sy < static_cast<uint32_t>(h))
+        std::memcpy(out, src.Row(static_cast<int32_t>(sy)) + size_t{4} * sx, 4);
+    }
+  }
+}
+
+void RotoZoomSmoothPacked8Reference(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
+                                    int32_t cosFactor) {
+  const int32_t w = src.Width(), h = src.AbsHeight(), dw = dest.Width(), dh = dest.AbsHeight();
+  const uint32_t s = static_cast<uint32_t>(sinFactor), c = static_cast<uint32_t>(cosFactor);
+  for (int32_t y = 0; y < dh; ++y) {
+    TRotoZoomRow pos = RotoZoomRowStart(w, h, dw, dh, cx, cy, sinFactor, cosFactor, y);
+    uint8_t* out = dest.Row(y);
+    for (int32_t x = 0; x < dw; ++x, pos.U += c, pos.V += s, out += 4) {
+      const int32_t sx = SignedWhole(pos.U), sy = SignedWhole(pos.V);
+      // The whole 2x2 square must lie inside the source.
+      if (sx < 0 || sx >= w - 1 || sy < 0 || sy >= h - 1) continue;
+      const uint32_t fx = (pos.U & 0xFFFFu) >> 8, fy = (pos.V & 0xFFFFu) >> 8;
+      const uint8_t* p00 = src.Row(sy) + size_t{4} * static_cast<uint32_t>(sx);
+      const uint8_t* p10 = p00 + 4;
+      const uint8_t* p01 = src.Row(sy + 1) + size_t{4} * static_cast<uint32_t>(sx);
+      const uint8_t* p11 = p01 + 4;
+      for (int i = 0; i < 4; ++i) {
+        const uint32_t top = (p00[i] * (256u - fx) + p10[i] * fx) >> 8;
+        const uint32_t bottom = (p01[i] * (256u - fx) + p11[i] * fx) >> 8;
+        out[i] = static_cast<uint8_t>((top * (256u - fy) + bottom * fy) >> 8);
+      }
+    }
+  }
+}
+
+void RotoZoomSmoothWide16Reference(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
+                                   int32_t cosFactor) {
+  const int32_t w = src.Width(), h = src.AbsHeight(), dw = dest.Width(), dh = dest.AbsHeight();
+  const uint32_t s = static_cast<uint32_t>(sinFactor), c = static_cast<uint32_t>(cosFactor);
+  for (int32_t y = 0; y < dh; ++y) {
+    TRotoZoomRow pos = RotoZoomRowStart(w, h, dw, dh, cx, cy, sinFactor, cosFactor, y);
+    uint8_t* out = dest.Row(y);
+    for (int32_t x = 0; x < dw; ++x, pos.U += c, pos.V += s, out += 4) {
+      const int32_t sx = SignedWhole(pos.U), sy = SignedWhole(pos.V);
+      if (sx < -1 || sx > w - 1 || sy < -1 || sy > h - 1) continue;
+      const int32_t fx = static_cast<int32_t>(pos.U & 0xFFFFu), fy = static_cast<int32_t>(pos.V & 0xFFFFu);
+      // A neighbour outside the source is replaced by what the destination pixel holds, so
+      // the picture's edge fades into it over one pixel.
+      auto at = [&](int32_t px, int32_t py) -> const uint8_t* {
+        if (px < 0 || px >= w || py < 0 || py >= h) return out;
+        return src.Row(py) + size_t{4} * static_cast<uint32_t>(px);
+      };
+      const uint8_t *p00 = at(sx, sy), *p10 = at(sx + 1, sy), *p01 = at(sx, sy + 1), *p11 = at(sx + 1, sy + 1);
+      uint8_t result[3];
+      for (int i = 0; i < 3; ++i) {
+        // >> 16 of a negative product is floor division (arithmetic shift).
+        const int32_t top = p00[i] + (((p10[i] - p00[i]) * fx) >> 16);
+        const int32_t bottom = p01[i] + (((p11[i] - p01[i]) * fx) >> 16);
+        result[i] = static_cast<uint8_t>(top + (((bottom - top) * fy) >> 16));
+      }
+      std::memcpy(out, result, 3);  // the fourth byte keeps its value
+    }
+  }
+}
+
+void TFastDIB::DrawRotoZoom(TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor, int32_t cosFactor,
+                            bool smooth) const {
+  // Nothing of an empty source can be drawn, and an empty destination has no pixel.
+  if (Width() == 0 || AbsHeight() == 0 || dest.Width() == 0 || dest.AbsHeight() == 0) return;
+  if (Bpp() != 32 || dest.Bpp() != 32) throw Exception("DrawRotoZoom needs 32-bit buffers");
+  if (!smooth)
+    RotoZoomNearestReference(*this, dest, cx, cy, sinFactor, cosFactor);
+  else if (RotoZoomSmoothPath() == TSmoothPath::Packed8)
+    RotoZoomSmoothPacked8Reference(*this, dest, cx, cy, sinFactor, cosFactor);
+  else
+    RotoZoomSmoothWide16Reference(*this, dest, cx, cy, sinFactor, cosFactor);
+}
+
+}  // namespace corvelle

@@ -1,0 +1,98 @@
+// The scalar references of the transitions' pixel operations.
+//
+// Each one reads like its documented arithmetic and is the definition of its result: a fast
+// path registered over one of them must equal it byte for byte. The TFastDIB methods and
+// MaskDissolve check their arguments and then call these, so the references themselves
+// expect buffers that have passed those checks (formats and sizes as stated below, no empty
+// buffer).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "imaging/FastDIB.h"
+
+namespace corvelle {
+
+// ---- Resample, filter 11: a Gaussian of standard deviation 1 cut off at radius 4 ----------
+
+inline constexpr int kGaussianFilter = 11;
+inline constexpr double kGaussianRadius = 4.0;
+
+// g(t) = e^(-t^2 / 2) / sqrt(2 pi) for |t| < 4, else 0.
+double GaussianKernel(double t);
+
+// The taps of one pass along one axis, computed once per pass: destination index i reads
+// source indices First[i] .. First[i] + Count[i] - 1 with the weights starting at
+// Weights[Offset[i]], and divides by Total[i] (at least 1). Taps outside the source are
+// already left out.
+struct TResampleTaps {
+  std::vector<int32_t> First;
+  std::vector<int32_t> Count;
+  std::vector<size_t> Offset;
+  std::vector<int32_t> Weights;
+  std::vector<int64_t> Total;
+};
+TResampleTaps GaussianTaps(int32_t sourceCount, int32_t destCount);
+
+// Both 8 bits per pixel, non-empty; dest keeps its size. Horizontal pass into a temporary
+// 8-bit image of dest's width and src's height, then the vertical pass into dest.
+void ResampleGaussianReference(const TFastDIB& src, TFastDIB& dest);
+
+// ---- DrawRotoZoom -----------------------------------------------------------------------
+
+// How smoothed drawing interpolates. Packed8 is the path of processors that report MMX: 8-bit
+// fractions, all four bytes, only where the whole 2x2 square lies inside the source. Wide16
+// is the path of processors without it: 16-bit fractions rounded down, three bytes, and the
+// edge fades over one pixel into what the destination held.
+enum class TSmoothPath { Packed8, Wide16 };
+
+// What this processor would take: Packed8 on x86 with MMX (every x86-64), else Wide16.
+TSmoothPath DefaultRotoZoomSmoothPath();
+// The process-wide choice, starting at the default; tests and tools switch it to reach both.
+TSmoothPath RotoZoomSmoothPath();
+void SetRotoZoomSmoothPath(TSmoothPath path);
+
+// 16.16 source position of destination pixel (0, y), and the per-pixel increments: u grows
+// by the cosine factor and v by the sine factor for each pixel to the right. The arithmetic
+// wraps, as 32-bit two's complement does.
+struct TRotoZoomRow {
+  uint32_t U;
+  uint32_t V;
+};
+inline TRotoZoomRow RotoZoomRowStart(int32_t srcWidth, int32_t srcHeight, int32_t destWidth, int32_t destHeight,
+                                     int32_t cx, int32_t cy, int32_t sinFactor, int32_t cosFactor, int32_t y) {
+  const uint32_t ucx = static_cast<uint32_t>(cx), ucy = static_cast<uint32_t>(cy);
+  const uint32_t s = static_cast<uint32_t>(sinFactor), c = static_cast<uint32_t>(cosFactor);
+  const uint32_t dx = 0u - ucx;                        // x - cx at x = 0
+  const uint32_t dy = static_cast<uint32_t>(y) - ucy;  // y - cy
+  const uint32_t shiftX = (static_cast<uint32_t>(srcWidth) - static_cast<uint32_t>(destWidth)) * 32768u;
+  const uint32_t shiftY = (static_cast<uint32_t>(srcHeight) - static_cast<uint32_t>(destHeight)) * 32768u;
+  return {ucx * 65536u + c * dx - s * dy + shiftX, ucy * 65536u + s * dx + c * dy + shiftY};
+}
+
+// Source and dest 32 bits per pixel, non-empty; sizes may differ. Pixels whose source
+// position is not drawable keep their content.
+void RotoZoomNearestReference(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
+                              int32_t cosFactor);
+void RotoZoomSmoothPacked8Reference(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
+                                    int32_t cosFactor);
+void RotoZoomSmoothWide16Reference(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
+                                   int32_t cosFactor);
+
+// ---- CrossBlend -------------------------------------------------------------------------
+
+// dest := B + floor((A - B) * weight / 256) for every byte of every row's pixel data. The
+// three buffers have the same width, height and depth, and are not empty.
+void CrossBlendReference(TFastDIB& dest, const TFastDIB& a, const TFastDIB& b, int32_t weight);
+
+// ---- The mask dissolve ------------------------------------------------------------------
+
+// One frame: with b = mask ^ maskXor, pixels with b < threshold take incoming's colour, those
+// with b < threshold + 32 blend towards it by (threshold - b + 32) / 32 from their current
+// value, the rest stay; the fourth byte is never written. Dest and incoming 32 bits per
+// pixel, mask 8 bits, all of one size, not empty.
+void MaskDissolveReference(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor,
+                           int32_t threshold);
+
+}  // namespace corvelle

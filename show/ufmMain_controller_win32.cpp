@@ -1,0 +1,111 @@
+// The controller: creation, the first size notification that starts the show, and the cycle
+// of holding a picture and changing it through a transition.
+#include <limits>
+
+#include "imaging/PictureLoader.h"
+#include "shell/Settings.h"
+#include "shell/uUtils.h"
+#include "show/ufmMain.h"
+#include "ui/Random.h"
+
+namespace corvelle {
+
+int32_t ChangePicInterval(int32_t imageDuration) {
+  const int64_t ms = static_cast<int64_t>(imageDuration) * 1000;
+  if (ms <= 0) return 0;
+  if (ms > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(ms);
+}
+
+TfmSlideShow::~TfmSlideShow() {
+  delete Transition;
+  delete JpegDecoder;
+}
+
+void TfmSlideShow::FormCreate(TObject*) {
+  // A load that fails part-way keeps what was read and the defaults for the rest.
+  try {
+    LoadSettings();
+  } catch (...) {
+  }
+  ChangePicTimer.SetEnabled(false);
+  ChangePicTimer.SetInterval(ChangePicInterval(Settings.ImageDuration));
+  Randomize();
+  CurrentIndex = 0;
+  NextIndex = 1;
+  FirstShow = true;
+  // The buffers are members, created empty with the form; only the decoder is made here.
+  JpegDecoder = new TJpegFriend();
+}
+
+void TfmSlideShow::FormCanResize(TObject*, int32_t& NewWidth, int32_t& NewHeight, bool&) {
+  // Only the first notification acts, whatever it carries; later sizes change nothing.
+  struct EndOfFirstShow {
+    bool& flag;
+    ~EndOfFirstShow() { flag = false; }
+  } end{FirstShow};
+  if (!FirstShow) return;
+
+  EffectFrame.Allocate(NewWidth, NewHeight, 32);
+  ScreenFrame.Allocate(NewWidth, NewHeight, 32);
+  ScreenFrame.SetFont("Verdana", 35);
+  ScreenFrame.SetTextColor(65280);
+  SetBkMode(static_cast<HDC>(ScreenFrame.DC()), TRANSPARENT);
+  FromPicture.CopyFrom(EffectFrame, false);
+  LoadPicture(CurrentIndex, FromPicture);
+  ToPicture.CopyFrom(EffectFrame, false);
+  StartNextTransition();
+}
+
+void TfmSlideShow::StartNextTransition() {
+  if (Settings.ShowNewEffectsEnabled) {
+    auto* mask = new TMaskEff();
+    Transition = mask;
+    const int direction = Random(2);
+    const int maskIndex = Random(static_cast<int32_t>(kMaskNames.size()));
+    ConfigureMaskEffect(*mask, Settings, direction, maskIndex);
+  } else {
+    auto* zoom = new TZoomIN();
+    Transition = zoom;
+    zoom->Smooth = Settings.SmoothEnabled;
+  }
+
+  do {
+    NextIndex = Random(PictureCount);
+  } while (NextIndex == CurrentIndex);
+
+  if (!FirstShow) FromPicture.CopyFrom(ToPicture, true);
+  LoadPicture(NextIndex, ToPicture);
+  CurrentIndex = NextIndex;
+
+  Transition->Dest = &EffectFrame;
+  Transition->Source = &FromPicture;
+  Transition->Target = &ToPicture;
+  Transition->OnFrame = TNotifyEvent::Of<&TfmSlideShow::TransitionFrame>(this);
+  Transition->OnFinish = TNotifyEvent::Of<&TfmSlideShow::TransitionFinished>(this);
+  Transition->Start();
+}
+
+void TfmSlideShow::ChangePicTimerTimer(TObject*) {
+  ChangePicTimer.SetEnabled(false);
+  StatTimer.SetEnabled(false);
+  StartNextTransition();
+}
+
+void TfmSlideShow::StatTimerTimer(TObject*) { PresentFrame(); }
+
+void TfmSlideShow::TransitionFrame(TObject*) { PresentFrame(); }
+
+void TfmSlideShow::TransitionFinished(TObject*) {
+  // Never freed inside its own callbacks: its timer handler is still running.
+  PostMessageW(Handle(), WM_EFFECT_DONE, 0, 0);
+}
+
+void TfmSlideShow::EffectDone() {
+  delete Transition;
+  Transition = nullptr;
+  ChangePicTimer.SetEnabled(true);
+  StatTimer.SetEnabled(true);
+}
+
+}  // namespace corvelle

@@ -1,0 +1,171 @@
+// The real show under Wine: what reaches the screen, compared with what the native core
+// makes of the same pictures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "Harness.h"
+#include "imaging/PictureLoader.h"
+
+namespace corvelle::e2e {
+namespace {
+
+constexpr const char* kShowWindow = "Corvelle Screensaver";
+
+// Catalogue picture `index` stretched to the screen by the native core, as RGB rows from
+// the top, the way the screenshot reads.
+std::vector<uint8_t> ExpectedScreen(int32_t index, int width, int height) {
+  TJpegFriend decoder;
+  TFastDIB decodeBuffer, frame;
+  frame.Allocate(width, height, 32);
+  LoadPicture(index, frame, decoder, decodeBuffer);
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = frame.Row(height - 1 - y);
+    for (int x = 0; x < width; ++x) {
+      uint8_t* out = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+      out[0] = row[x * 4 + 2];
+      out[1] = row[x * 4 + 1];
+      out[2] = row[x * 4 + 0];
+    }
+  }
+  return rgb;
+}
+
+// Which catalogue picture fills the screen exactly, if any (-1). The expected screens are
+// made once.
+int MatchingPicture(const Screenshot& shot) {
+  static std::vector<std::vector<uint8_t>> expected;
+  if (expected.empty())
+    for (int i = 0; i < PictureCount; ++i) expected.push_back(ExpectedScreen(i, shot.width, shot.height));
+  for (int i = 0; i < PictureCount; ++i)
+    if (expected[static_cast<size_t>(i)] == shot.rgb) return i;
+  return -1;
+}
+
+// Whether two screenshots differ anywhere outside the clock's box at the bottom right.
+bool DifferOutsideClock(const Screenshot& a, const Screenshot& b) {
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      if (x >= a.width - 150 && y >= a.height - 35) continue;
+      if (std::memcmp(a.Pixel(x, y), b.Pixel(x, y), 3) != 0) return true;
+    }
+  return false;
+}
+
+bool DifferInsideClock(const Screenshot& a, const Screenshot& b) {
+  for (int y = a.height - 35; y < a.height; ++y)
+    for (int x = a.width - 150; x < a.width; ++x)
+      if (std::memcmp(a.Pixel(x, y), b.Pixel(x, y), 3) != 0) return true;
+  return false;
+}
+
+void SaveForDocs(const Screenshot& shot, const char* name) {
+  if (const char* dir = std::getenv("CORVELLE_DOCS_DIR")) SavePng(shot, std::string(dir) + "/" + name);
+}
+
+class SlideShowE2E : public testing::Test {
+protected:
+  void SetUp() override { RegDeleteSettings(); }
+  void TearDown() override { RegDeleteSettings(); }
+
+  std::unique_ptr<WineProcess> StartShow(const TSettings& settings) {
+    RegWriteSettings(settings);
+    auto show = std::make_unique<WineProcess>(std::vector<std::string>{ScrPath(), "/s"});
+    EXPECT_TRUE(WaitForWindow(kShowWindow, 30s));
+    return show;
+  }
+  static void End(WineProcess& show) {
+    Xdo("key Escape");
+    EXPECT_EQ(show.WaitExit(15s), std::optional<int>(0));
+  }
+};
+
+TEST_F(SlideShowE2E, AfterOneFastTransitionTheScreenIsExactlyACataloguePicture) {
+  TSettings s;
+  s.HideClock = true;
+  s.ImageDuration = 0;
+  s.EffectSpeed = 10;
+  auto show = StartShow(s);
+  Sleep(4s);
+  const Screenshot shot = TakeScreenshot();
+  const int picture = MatchingPicture(shot);
+  EXPECT_GE(picture, 1) << "the screen is not one of the catalogue pictures 1 to 29 as the core stretches them";
+  // Nothing changes any more: an ImageDuration of 0 holds the second picture for good.
+  Sleep(1500ms);
+  EXPECT_FALSE(DifferOutsideClock(shot, TakeScreenshot()));
+  End(*show);
+}
+
+TEST_F(SlideShowE2E, TheClockTicksAndNothingElseMoves) {
+  TSettings s;
+  s.ImageDuration = 0;
+  s.EffectSpeed = 10;
+  auto show = StartShow(s);
+  Sleep(4s);
+  const Screenshot first = TakeScreenshot();
+  Sleep(1100ms);
+  const Screenshot second = TakeScreenshot();
+  EXPECT_TRUE(DifferInsideClock(first, second)) << "the clock did not change within a second";
+  EXPECT_FALSE(DifferOutsideClock(first, second));
+  SaveForDocs(second, "show-clock.png");
+  End(*show);
+}
+
+TEST_F(SlideShowE2E, WithAOneSecondDurationThePictureChangesToAnotherOne) {
+  TSettings s;
+  s.HideClock = true;
+  s.ImageDuration = 1;
+  s.EffectSpeed = 10;
+  auto show = StartShow(s);
+  // Screenshots until two different catalogue pictures have been seen in a row.
+  std::vector<int> seen;
+  const auto end = std::chrono::steady_clock::now() + 40s;
+  while (seen.size() < 2 && std::chrono::steady_clock::now() < end) {
+    const int picture = MatchingPicture(TakeScreenshot());
+    if (picture >= 0 && (seen.empty() || seen.back() != picture)) seen.push_back(picture);
+    Sleep(300ms);
+  }
+  ASSERT_EQ(seen.size(), 2u) << "the picture did not change";
+  EXPECT_NE(seen[0], seen[1]);
+  End(*show);
+}
+
+struct MidTransition {
+  const char* name;
+  bool showEffects, rotozoom;
+  const char* docsFile;
+};
+
+class KeyEndsMidTransition : public SlideShowE2E, public testing::WithParamInterface<MidTransition> {};
+
+TEST_P(KeyEndsMidTransition, WithExitCodeZero) {
+  TSettings s;
+  s.ShowNewEffectsEnabled = GetParam().showEffects;
+  s.RotozoomEnabled = GetParam().rotozoom;
+  s.EffectSpeed = 0;  // the slowest transition: 192 frames
+  s.ImageDuration = 1;
+  auto show = StartShow(s);
+  // The second transition, well under way: the first starts from picture 0 (or black),
+  // and a second one begins a second after it ends.
+  Sleep(GetParam().showEffects ? 10s : 8500ms);
+  Screenshot shot = TakeScreenshot();
+  for (int tries = 0; MatchingPicture(shot) >= 0 && tries < 50; ++tries) {
+    Sleep(200ms);
+    shot = TakeScreenshot();
+  }
+  ASSERT_LT(MatchingPicture(shot), 0) << "no transition was running";
+  SaveForDocs(shot, GetParam().docsFile);
+  End(*show);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KeyEndsMidTransition,
+                         testing::Values(MidTransition{"MaskDissolve", true, false, "show-mask-dissolve.png"},
+                                         MidTransition{"RotateAndZoom", true, true, "show-rotozoom.png"},
+                                         MidTransition{"ZoomIn", false, false, "show-zoom-in.png"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace corvelle::e2e

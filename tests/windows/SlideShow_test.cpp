@@ -1,0 +1,268 @@
+// The slide-show controller, driven in-process by calling its handlers and ticking its
+// transition by hand: no sleeping, no screenshots.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "imaging/PictureLoader.h"
+#include "shell/Settings.h"
+#include "show/ufmMain.h"
+#include "ui/Application.h"
+#include "ui/Random.h"
+
+namespace corvelle {
+namespace {
+
+constexpr int32_t kW = 160, kH = 120;
+
+std::vector<uint8_t> Bytes(const TFastDIB& b) { return {b.Bits(), b.Bits() + b.SizeBytes()}; }
+
+// Catalogue picture `index` as the show loads it at the test's screen size.
+std::vector<uint8_t> Picture(int32_t index) {
+  TJpegFriend decoder;
+  TFastDIB decodeBuffer, out;
+  out.Allocate(kW, kH, 32);
+  LoadPicture(index, out, decoder, decodeBuffer);
+  return Bytes(out);
+}
+
+// Delivers the posted WM_EFFECT_DONE and takes quit requests; true if one came. Timer
+// messages stay queued: the test ticks by hand, and a real tick would be one too many.
+bool Pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, WM_EFFECT_DONE, WM_EFFECT_DONE, PM_REMOVE)) DispatchMessageW(&msg);
+  bool quit = false;
+  while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) quit = true;
+  return quit;
+}
+
+class SlideShow : public testing::Test {
+protected:
+  void SetUp() override {
+    Application.Initialize();
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\CorvelleScrSaver");
+    Settings = TSettings{};
+  }
+  void TearDown() override {
+    TForm::Free(form);
+    Pump();
+    Settings = TSettings{};
+  }
+
+  // Creates the form (its FormCreate loads the settings: there are none, so the defaults),
+  // then applies `settings` and delivers the first size notification.
+  void Start(const TSettings& settings, uint32_t seed = 1) {
+    form = TForm::New<TfmSlideShow>();
+    Settings = settings;
+    form->Handle();  // the window exists, hidden: WM_EFFECT_DONE needs it
+    RandSeed(seed);
+    int32_t w = kW, h = kH;
+    bool resize = true;
+    form->FormCanResize(form, w, h, resize);
+    EXPECT_TRUE(resize);
+    EXPECT_EQ(w, kW);
+    EXPECT_EQ(h, kH);
+  }
+  void Tick() { form->Transition->Timer->Fire(); }
+  // Runs the running transition to its end and lets WM_EFFECT_DONE free it.
+  void Finish() {
+    ASSERT_NE(form->Transition, nullptr);
+    form->Transition->Aborted = true;
+    Tick();
+    Pump();
+    ASSERT_EQ(form->Transition, nullptr);
+  }
+
+  TfmSlideShow* form = nullptr;
+};
+
+TEST_F(SlideShow, FirstOutgoingPictureIsZeroAndFirstIncomingOneOfTheOthers) {
+  Start(TSettings{});
+  EXPECT_EQ(Bytes(form->FromPicture), Picture(0));
+  EXPECT_GE(form->CurrentIndex, 1);
+  EXPECT_LE(form->CurrentIndex, 29);
+  EXPECT_EQ(form->NextIndex, form->CurrentIndex);
+  EXPECT_EQ(Bytes(form->ToPicture), Picture(form->CurrentIndex));
+  EXPECT_FALSE(form->FirstShow);
+  ASSERT_NE(form->Transition, nullptr);
+  EXPECT_NE(dynamic_cast<TMaskEff*>(form->Transition), nullptr);
+  EXPECT_FALSE(form->ChangePicTimer.Enabled());
+  EXPECT_FALSE(form->StatTimer.Enabled());
+}
+
+TEST_F(SlideShow, WithoutMotionTheFirstDissolveStartsFromBlackAndPictureZeroIsNeverShown) {
+  TSettings s;
+  s.RotozoomEnabled = false;
+  Start(s);
+  const auto to = Bytes(form->ToPicture);
+  const auto zero = Picture(0);
+  bool someBlack = false;
+  for (int tick = 0; form->Transition && tick < 400; ++tick) {
+    Tick();
+    const auto frame = Bytes(form->EffectFrame);
+    // Every frame mixes the incoming picture over black: no byte exceeds the incoming one.
+    for (size_t i = 0; i < frame.size(); ++i) ASSERT_LE(frame[i], to[i]) << "tick " << tick << " byte " << i;
+    if (tick == 0) someBlack = std::count(frame.begin(), frame.end(), 0) > static_cast<long>(frame.size() / 8);
+    EXPECT_NE(frame, zero);
+    Pump();
+  }
+  EXPECT_TRUE(someBlack);
+  EXPECT_EQ(Bytes(form->EffectFrame), to);
+}
+
+TEST_F(SlideShow, WithMotionTheFirstFramesShowPictureZero) {
+  Start(TSettings{});
+  Tick();
+  // Frame 1 draws the outgoing picture unmoved; the mask lets the new one in only where low.
+  const auto frame = Bytes(form->EffectFrame);
+  const auto zero = Picture(0);
+  size_t same = 0;
+  for (size_t i = 0; i < frame.size(); i += 4)
+    same += std::memcmp(&frame[i], &zero[i], 3) == 0;
+  EXPECT_GT(same, frame.size() / 4 / 4) << "too few pixels of picture 0 on the first frame";
+}
+
+TEST_F(SlideShow, TheZoomInShowsPictureZeroUnmovedOnItsFirstFrame) {
+  TSettings s;
+  s.ShowNewEffectsEnabled = false;
+  s.SmoothEnabled = false;
+  Start(s);
+  ASSERT_NE(dynamic_cast<TZoomIN*>(form->Transition), nullptr);
+  EXPECT_EQ(form->Transition->Frames, 128);
+  EXPECT_EQ(form->Transition->Interval, 32);
+  Tick();
+  EXPECT_EQ(Bytes(form->EffectFrame), Picture(0));
+}
+
+TEST_F(SlideShow, PictureChangesFollowTheCycleOfTimersAndNeverRepeatConsecutively) {
+  Start(TSettings{}, 12345);
+  std::vector<int32_t> shown{0, form->CurrentIndex};  // picture 0 is the first outgoing one
+  Finish();
+  for (int change = 0; change < 400; ++change) {
+    // Holding: both timers on, no transition.
+    ASSERT_TRUE(form->ChangePicTimer.Armed());
+    ASSERT_EQ(form->ChangePicTimer.Interval(), 4000);
+    ASSERT_TRUE(form->StatTimer.Armed());
+    ASSERT_EQ(form->StatTimer.Interval(), 33);
+    const auto previousTarget = Bytes(form->ToPicture);
+    ASSERT_EQ(Bytes(form->EffectFrame), previousTarget);
+
+    form->ChangePicTimerTimer(&form->ChangePicTimer);
+    // Running: both timers off; the outgoing picture is the one that came in last.
+    ASSERT_FALSE(form->ChangePicTimer.Enabled());
+    ASSERT_FALSE(form->StatTimer.Enabled());
+    ASSERT_EQ(Bytes(form->FromPicture), previousTarget);
+    ASSERT_NE(form->CurrentIndex, shown.back());
+    shown.push_back(form->CurrentIndex);
+    Finish();
+  }
+  const std::set<int32_t> distinct(shown.begin(), shown.end());
+  EXPECT_EQ(distinct.size(), 30u) << "every picture comes up over a long run";
+}
+
+TEST_F(SlideShow, WhileATransitionRunsOnlyItsFramesArePresented) {
+  Start(TSettings{});
+  EXPECT_FALSE(form->StatTimer.Enabled());
+  const int32_t frames = form->Transition->Frames;
+  int ticks = 0;
+  while (form->Transition && ticks <= frames) {
+    Tick();
+    ++ticks;
+    EXPECT_FALSE(form->StatTimer.Enabled());
+    Pump();
+  }
+  EXPECT_EQ(ticks, frames);
+  EXPECT_EQ(form->Transition, nullptr);
+  EXPECT_TRUE(form->StatTimer.Armed());
+}
+
+TEST_F(SlideShow, ImageDurationZeroMakesOneTransitionThenAStillPictureWithARunningClock) {
+  TSettings s;
+  s.ImageDuration = 0;
+  // The period comes from the settings as FormCreate loads them.
+  HKEY key;
+  RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\CorvelleScrSaver", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                  nullptr);
+  for (const auto& f : kSettingFields) {
+    const DWORD v = StoredValue(s, f);
+    RegSetValueExA(key, f.Name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+  }
+  RegCloseKey(key);
+  Start(s);
+  Finish();
+  EXPECT_EQ(form->ChangePicTimer.Interval(), 0);
+  EXPECT_TRUE(form->ChangePicTimer.Enabled());
+  EXPECT_FALSE(form->ChangePicTimer.Armed()) << "a period of 0 is never armed";
+  EXPECT_TRUE(form->StatTimer.Armed());
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\CorvelleScrSaver");
+}
+
+TEST(ChangePicInterval, SecondsToMillisecondsWithoutWrapping) {
+  EXPECT_EQ(ChangePicInterval(4), 4000);
+  EXPECT_EQ(ChangePicInterval(0), 0);
+  EXPECT_EQ(ChangePicInterval(-1), 0);
+  EXPECT_EQ(ChangePicInterval(INT32_MIN), 0);
+  EXPECT_EQ(ChangePicInterval(2147483), 2147483000);
+  EXPECT_EQ(ChangePicInterval(2147484), INT32_MAX);
+  EXPECT_EQ(ChangePicInterval(INT32_MAX), INT32_MAX);
+}
+
+TEST_F(SlideShow, LaterSizeNotificationsChangeNothing) {
+  Start(TSettings{});
+  int32_t w = 640, h = 480;
+  bool resize = true;
+  form->FormCanResize(form, w, h, resize);
+  EXPECT_TRUE(resize);
+  EXPECT_EQ(w, 640);
+  for (TFastDIB* b : {&form->EffectFrame, &form->ScreenFrame, &form->FromPicture, &form->ToPicture}) {
+    EXPECT_EQ(b->Width(), kW);
+    EXPECT_EQ(b->Height(), kH);
+  }
+}
+
+TEST_F(SlideShow, PresentFrameWithoutClockShowsExactlyTheEffectFrame) {
+  TSettings s;
+  s.HideClock = true;
+  Start(s);
+  Finish();
+  const auto effect = Bytes(form->EffectFrame);
+  form->PresentFrame();
+  EXPECT_EQ(Bytes(form->ScreenFrame), effect);
+  EXPECT_EQ(Bytes(form->EffectFrame), effect);
+}
+
+TEST_F(SlideShow, PresentFrameDrawsTheClockOnlyInItsBoxAtTheBottomRight) {
+  Start(TSettings{});
+  Finish();
+  // A black frame shows the green glyphs plainly.
+  std::memset(form->EffectFrame.Bits(), 0, form->EffectFrame.SizeBytes());
+  const auto effect = Bytes(form->EffectFrame);
+  form->PresentFrame();
+  EXPECT_EQ(Bytes(form->EffectFrame), effect) << "EffectFrame never holds the clock";
+
+  const TFastDIB& screen = form->ScreenFrame;
+  int green = 0, lowestRowFromTop = -1;
+  for (int32_t row = 0; row < screen.Height(); ++row) {
+    const int32_t yFromTop = screen.Height() - 1 - row;
+    for (int32_t x = 0; x < screen.Width(); ++x) {
+      const uint8_t* p = screen.Row(row) + x * 4;
+      if (p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 0) continue;
+      ASSERT_GE(x, kW - 150) << "clock pixel left of its box at y " << yFromTop;
+      ASSERT_GE(yFromTop, kH - 35) << "clock pixel above its box at x " << x;
+      EXPECT_EQ(p[0], 0);
+      EXPECT_EQ(p[2], 0);
+      EXPECT_EQ(p[3], 0);
+      ++green;
+      lowestRowFromTop = std::max(lowestRowFromTop, yFromTop);
+    }
+  }
+  EXPECT_GT(green, 50);
+  EXPECT_GE(lowestRowFromTop, kH - 12) << "the 35-pixel cell ends at the bottom edge";
+}
+
+}  // namespace
+}  // namespace corvelle

@@ -1,0 +1,85 @@
+// TMaskEff: the incoming picture replaces the outgoing one region by region, in the order of
+// a grey-level mask, each pixel fading in over a band of 32 mask levels.
+#include "transitions/uEffects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "imaging/MaskDissolve.h"
+#include "imaging/PictureLoader.h"
+#include "ui/Exceptions.h"
+
+namespace corvelle {
+
+TMaskEff::TMaskEff(TFastDIB* dest, TFastDIB* source, TFastDIB* target) : TTransitionEffect(dest, source, target) {}
+TMaskEff::TMaskEff() = default;
+TMaskEff::~TMaskEff() = default;
+
+void TMaskEff::SetDirection(bool reversed) {
+  MaskXor = reversed ? 255 : 0;
+}
+
+void TMaskEff::Start() {
+  // A mask that cannot be loaded leaves MaskImage empty, and so every mask value 0.
+  try {
+    LoadMaskImage(MaskName, MaskImage);
+  } catch (...) {
+  }
+  MovedTarget.CopyFrom(Buffer(Dest), false);
+  PrepareMask();
+  InitMotion();
+  TTransitionEffect::Start();
+}
+
+void TMaskEff::PrepareMask() {
+  try {
+    const TFastDIB& dest = Buffer(Dest);
+    Mask.Allocate(dest.Width(), dest.Height(), 8);
+    MaskImage.Resample(Mask, 11);
+  } catch (...) {
+  }
+}
+
+void TMaskEff::Step() {
+  try {
+    if (Rotozoom) {
+      StepMotion();
+      Dissolve(MovedTarget);
+    } else {
+      Dissolve(Buffer(Target));
+    }
+  } catch (...) {
+    // Only this frame's drawing is lost; the base still counts it.
+  }
+  TTransitionEffect::Step();
+}
+
+int32_t DissolveThreshold(int32_t frame, int32_t frames) {
+  const int32_t a = RoundToInt32((static_cast<long double>(frame) - 1) * 256 / static_cast<long double>(frames));
+  return std::max(a, 0);
+}
+
+void TMaskEff::Dissolve(const TFastDIB& incoming) {
+  MaskDissolve(Buffer(Dest), incoming, Mask, MaskXor, DissolveThreshold(Frame, Frames));
+}
+
+int32_t MaskFrameCount(int32_t effectSpeed) {
+  // Exact in extended precision for every 32-bit speed; only the range needs care.
+  const long double frames = 192 - std::nearbyint(static_cast<long double>(effectSpeed) * 18.5L);
+  return static_cast<int32_t>(std::clamp(frames, static_cast<long double>(std::numeric_limits<int32_t>::min()),
+                                         static_cast<long double>(std::numeric_limits<int32_t>::max())));
+}
+
+void ConfigureMaskEffect(TMaskEff& effect, const TSettings& settings, int directionDraw, int maskDraw) {
+  if (maskDraw < 0 || maskDraw >= static_cast<int>(kMaskNames.size()))
+    throw Exception("No mask number " + std::to_string(maskDraw));
+  effect.SetDirection(directionDraw != 0);
+  effect.Rotozoom = settings.RotozoomEnabled;
+  effect.Smooth = settings.SmoothEnabled;
+  effect.MaskName = kMaskNames[static_cast<size_t>(maskDraw)];
+  effect.SetFrames(MaskFrameCount(settings.EffectSpeed));
+}
+
+}  // namespace corvelle
