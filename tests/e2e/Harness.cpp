@@ -151,15 +151,23 @@ Screenshot TakeScreenshot() {
   return shot;
 }
 
-void SavePng(const Screenshot& shot, const std::string& path) {
+namespace {
+void Convert(const Screenshot& shot, const std::string& options, const std::string& path) {
   const std::string ppm = path + ".ppm";
   {
     std::ofstream out(ppm, std::ios::binary);
     out << "P6\n" << shot.width << " " << shot.height << "\n255\n";
     out.write(reinterpret_cast<const char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
   }
-  Run("convert-im6.q16 " + Quote(ppm) + " " + Quote(path) + " 2>/dev/null");
+  Run("convert-im6.q16 " + Quote(ppm) + " " + options + " " + Quote(path) + " 2>/dev/null");
   std::remove(ppm.c_str());
+}
+}  // namespace
+
+void SavePng(const Screenshot& shot, const std::string& path) { Convert(shot, "", path); }
+
+void SaveJpeg(const Screenshot& shot, const std::string& path, int width) {
+  Convert(shot, "-resize " + std::to_string(width) + "x -quality 90", path);
 }
 
 }  // namespace corvelle::e2e

@@ -73,6 +73,8 @@ struct Screenshot {
 };
 Screenshot TakeScreenshot();
 void SavePng(const Screenshot& shot, const std::string& path);
+// A JPEG scaled to the given width, for documentation.
+void SaveJpeg(const Screenshot& shot, const std::string& path, int width);
 
 void Sleep(std::chrono::milliseconds duration);
 

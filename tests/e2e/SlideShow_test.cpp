@@ -62,8 +62,9 @@ bool DifferInsideClock(const Screenshot& a, const Screenshot& b) {
   return false;
 }
 
+// With CORVELLE_DOCS_DIR set, the README's screenshots of the real show are taken here.
 void SaveForDocs(const Screenshot& shot, const char* name) {
-  if (const char* dir = std::getenv("CORVELLE_DOCS_DIR")) SavePng(shot, std::string(dir) + "/" + name);
+  if (const char* dir = std::getenv("CORVELLE_DOCS_DIR")) SaveJpeg(shot, std::string(dir) + "/" + name, 800);
 }
 
 class SlideShowE2E : public testing::Test {
@@ -110,7 +111,7 @@ TEST_F(SlideShowE2E, TheClockTicksAndNothingElseMoves) {
   const Screenshot second = TakeScreenshot();
   EXPECT_TRUE(DifferInsideClock(first, second)) << "the clock did not change within a second";
   EXPECT_FALSE(DifferOutsideClock(first, second));
-  SaveForDocs(second, "show-clock.png");
+  SaveForDocs(second, "show-clock.jpg");
   End(*show);
 }
 
@@ -162,9 +163,9 @@ TEST_P(KeyEndsMidTransition, WithExitCodeZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, KeyEndsMidTransition,
-                         testing::Values(MidTransition{"MaskDissolve", true, false, "show-mask-dissolve.png"},
-                                         MidTransition{"RotateAndZoom", true, true, "show-rotozoom.png"},
-                                         MidTransition{"ZoomIn", false, false, "show-zoom-in.png"}),
+                         testing::Values(MidTransition{"MaskDissolve", true, false, "show-mask-dissolve.jpg"},
+                                         MidTransition{"RotateAndZoom", true, true, "show-rotozoom.jpg"},
+                                         MidTransition{"ZoomIn", false, false, "show-zoom-in.jpg"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
