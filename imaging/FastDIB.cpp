@@ -25,10 +25,7 @@ void TFastDIB::BuildRowTable() {
 
 void TFastDIB::Allocate(int32_t width, int32_t height, int bitCount) {
   if (bitCount == 0) bitCount = DisplayBitCount();
-  switch (bitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: throw Exception("Invalid bit depth " + std::to_string(bitCount));
-  }
+  if (!IsValidBitCount(bitCount)) throw Exception("Invalid bit depth " + std::to_string(bitCount));
   if (width < 0) throw Exception("Invalid bitmap width " + std::to_string(width));
   if (height == INT32_MIN) throw Exception("Invalid bitmap height");
 

@@ -138,6 +138,11 @@ private:
   void* font_ = nullptr;    // HFONT attached to dc_ (Windows)
 };
 
+// The depths a buffer can have.
+inline bool IsValidBitCount(int bitCount) {
+  return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
+}
+
 // Bytes per storage row of a bitmap: rows padded to a multiple of four bytes.
 inline int32_t RowBytes(int32_t width, int bitCount) {
   return static_cast<int32_t>(((static_cast<int64_t>(width) * bitCount + 31) / 32) * 4);

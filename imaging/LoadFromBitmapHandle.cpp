@@ -17,17 +17,7 @@ void TFastDIB::LoadFromBitmapHandle(TBitmapHandle bitmap) {
     return;
   }
 
-  switch (info.BitCount) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-      break;
-    default:
-      throw Exception("Unsupported bitmap depth " + std::to_string(info.BitCount));
-  }
+  if (!IsValidBitCount(info.BitCount)) throw Exception("Unsupported bitmap depth " + std::to_string(info.BitCount));
   if (info.Width < 0 || info.Height == INT32_MIN) throw Exception("Invalid bitmap size");
 
   // The channel layout as Allocate would give it: 16 bits without masks are 5-5-5, and the
