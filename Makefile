@@ -36,5 +36,12 @@ run: deps
 	@$(MAKE) --no-print-directory windows
 	@scripts/run-show.sh
 
+# The README's animated previews of the transitions (docs/transition-*.gif), drawn by corvelle-render.
+docs:
+	@scripts/install-deps.sh
+	@cmake --preset native >/dev/null
+	@cmake --build --preset native -j $(JOBS) --target corvelle-render
+	@tools/render/make-previews build/native/tools/render/corvelle-render docs
+
 clean:
 	rm -rf build out
