@@ -3,19 +3,61 @@
 #include <windows.h>
 
 #include "shell/RunModes.h"
+#include "shell/Settings.h"
+#include "shell/uUtils.h"
+#include "shell/ufmCfgpas.h"
 #include "shell/ufmParent.h"
 #include "ui/Application.h"
 
 namespace corvelle {
-namespace {
 
 void RunPreviewMode(const std::vector<std::string>& args) {
   // A handle that is not a whole integer ends the mode at once, silently.
   const auto host = StrToIntStrict(args.size() > 2 ? args[2] : std::string());
   if (!host) return;
+  // Window handles are 32-bit values, widened with their sign.
+  RunPreview(reinterpret_cast<HWND>(static_cast<LONG_PTR>(*host)));
 }
 
-void RunConfigurationMode() {}
+TfmCfg* CreateConfigurationDialog() {
+  TfmCfg* dialog = TForm::New<TfmCfg>();
+  try {
+    try {
+      LoadSettings();
+    } catch (...) {
+      // Values read before the error stay; the others keep their defaults.
+    }
+    dialog->EditsActive = false;
+    // Each control runs its handler when its state changes, and the handlers write the
+    // values back: Settings ends up holding what the dialog shows, brought into range.
+    dialog->cbShowEff.SetChecked(Settings.ShowNewEffectsEnabled);
+    dialog->cbRotozoom.SetChecked(Settings.RotozoomEnabled);
+    dialog->cbSmooth.SetChecked(Settings.SmoothEnabled);
+    dialog->seDuration.SetValue(Settings.ImageDuration);
+    dialog->tbSpeed.SetPosition(Settings.EffectSpeed);
+    dialog->cbHideClock.SetChecked(Settings.HideClock);
+    dialog->cbMouseMove.SetChecked(Settings.MouseMoveExit);
+    dialog->EditsActive = true;
+  } catch (...) {
+    TForm::Free(dialog);
+    throw;
+  }
+  return dialog;
+}
+
+void RunConfigurationMode() {
+  fmCfg = CreateConfigurationDialog();
+  // Freed however the dialog ends. Storing is the OK button's work alone.
+  struct FreeDialog {
+    ~FreeDialog() {
+      TForm::Free(fmCfg);
+      fmCfg = nullptr;
+    }
+  } freeDialog;
+  fmCfg->ShowModal();
+}
+
+namespace {
 
 void RunShowMode() {
   Application.Initialize();
@@ -40,7 +82,8 @@ int RunProgram(const std::string& commandLine) {
       }
       break;
     case TRunMode::Configuration:
-      RunConfigurationMode();
+      // The window number of /c:1234 is not looked at: the dialog belongs to no window.
+      GuardCallback(RunConfigurationMode);
       break;
     case TRunMode::Show:
       GuardCallback(RunShowMode);

@@ -1,6 +1,11 @@
 // The settings store: the seven settings between runs, as REG_DWORD values under
-// HKEY_CURRENT_USER\Software\CorvelleScrSaver.
+// HKEY_CURRENT_USER\Software\CorvelleScrSaver. And the preview: the preview picture in a
+// child window of another program's window.
 #pragma once
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace corvelle {
 
@@ -12,5 +17,24 @@ void LoadSettings();
 // Writes all seven fields, creating the key when it is missing. Raises at the first value
 // that cannot be written; the ones before it are stored.
 void SaveSettings();
+
+#ifdef _WIN32
+class TFastDIB;
+
+// The preview picture scaled to one pixel more than the host's width and height, 24 bits per
+// pixel; and the child window "PreviewScrsaver" that shows it. Both exist while RunPreview
+// runs.
+extern TFastDIB* PreviewBuffer;
+extern HWND PreviewWindow;
+
+// Decodes and scales the preview picture once, shows it in a child window covering
+// HostWindow and runs a message loop until that window is destroyed, or the host window is
+// gone without a word (its process ended). A handle that names no window, or a child window
+// that cannot be made, returns at once. Errors of the picture leave to the caller.
+void RunPreview(HWND HostWindow);
+LRESULT CALLBACK PreviewWndProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
+// Draws PreviewBuffer 1 to 1 at the client area's origin.
+void PaintPreview();
+#endif
 
 }  // namespace corvelle

@@ -3,12 +3,17 @@
 //
 // A form stores `this` at WM_NCCREATE and forwards every message to HandleMessage, a flat
 // switch in each form class. No exception leaves the window procedure.
+//
+// A form may hold controls (ui/Controls.h): their windows are made with the form's, they
+// take the form's font, and the form keeps the keyboard focus on one of them. ShowModal runs
+// its own message loop, through the application's hook, until the form closes.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ui/Events.h"
 
@@ -23,6 +28,11 @@ enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 }
 
 using TCloseEvent = TEvent<TObject*, TCloseAction&>;
 using TCanResizeEvent = TEvent<TObject*, int32_t&, int32_t&, bool&>;
+
+using TModalResult = int;
+inline constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2;
+
+class TWinControl;
 
 class TForm : public TObject {
 public:
@@ -48,8 +58,25 @@ public:
   // The window is hidden, then OnHide.
   void Hide();
   bool Visible() const { return visible_; }
-  // Runs OnClose; the close action the handler leaves decides what happens.
+  // Runs OnClose; the close action the handler leaves decides what happens. A modal form
+  // only sets ModalResult to mrCancel: its loop then runs OnClose.
   void Close();
+
+  // Shows the form and runs the message loop until ModalResult is set and OnClose lets the
+  // form close, or a quit request is taken (then the result is mrCancel); hides the form
+  // and returns ModalResult.
+  TModalResult ShowModal();
+  TModalResult ModalResult = mrNone;
+
+  // Keyboard focus among the controls, in tab order (containers' controls in place of the
+  // container): the first that can take it, or the next after (before) Current, wrapping.
+  void SelectFirst();
+  void SelectNext(TWinControl* current, bool forward);
+  // The control that has or last had the focus.
+  TWinControl* ActiveControl() const { return activeControl_; }
+  const std::vector<TWinControl*>& Controls() const { return controls_; }
+  // The form's font, made with its window; nullptr when FontName is empty.
+  HFONT Font() const { return font_; }
 
   // Design-time settings; they take effect when the window is created.
   std::string Caption;
@@ -60,6 +87,9 @@ public:
   int32_t Left = 0, Top = 0;
   int32_t ClientWidth = 320, ClientHeight = 240;
   COLORREF Color = RGB(0, 0, 0);
+  // The font of the form's controls; a negative height is the character height in pixels.
+  std::string FontName;
+  int32_t FontHeight = 0;
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnShow;
@@ -79,15 +109,23 @@ protected:
   LRESULT DefaultHandler(UINT msg, WPARAM wParam, LPARAM lParam);
 
 private:
+  friend class TWinControl;
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
   bool FrameworkMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
   void CreateHandle();
+  void CloseModal();
+  // Gives the focus back to the active control, or to the first one.
+  bool RestoreFocus();
 
   HWND hwnd_ = nullptr;
   bool visible_ = false;
   bool created_ = false;  // CreateWindowEx has returned: size notifications count from here
+  bool modal_ = false;
   HBRUSH brush_ = nullptr;
+  HFONT font_ = nullptr;
+  std::vector<TWinControl*> controls_;  // the controls directly on the form, not owned
+  TWinControl* activeControl_ = nullptr;
 };
 
 }  // namespace corvelle

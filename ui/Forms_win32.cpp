@@ -1,6 +1,10 @@
 #include "ui/Forms.h"
 
+#include <algorithm>
+
 #include "ui/Application.h"
+#include "ui/Controls.h"
+#include "ui/Exceptions.h"
 
 namespace corvelle {
 namespace {
@@ -27,6 +31,18 @@ void RegisterFormClass(WNDPROC proc) {
   registered = RegisterClassW(&wc) != 0;
 }
 
+// Controls in tab order: siblings by TabOrder (ties in the order they were made), each
+// container followed by its own controls.
+void AddInTabOrder(const std::vector<TWinControl*>& controls, std::vector<TWinControl*>& out) {
+  std::vector<TWinControl*> sorted = controls;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const TWinControl* a, const TWinControl* b) { return a->TabOrder < b->TabOrder; });
+  for (TWinControl* c : sorted) {
+    out.push_back(c);
+    AddInTabOrder(c->Controls(), out);
+  }
+}
+
 }  // namespace
 
 void TForm::Free(TForm* form) {
@@ -42,6 +58,7 @@ TForm::~TForm() {
     hwnd_ = nullptr;
   }
   if (brush_) DeleteObject(brush_);
+  if (font_) DeleteObject(font_);
 }
 
 void TForm::DoCreate() {
@@ -84,6 +101,13 @@ void TForm::CreateHandle() {
   CreateWindowExW(exStyle, kFormClass, Widen(Caption).c_str(), style, x, y, w, h, Application.Handle(), nullptr,
                   GetModuleHandleW(nullptr), this);
   created_ = true;
+  if (!hwnd_) return;
+
+  if (!FontName.empty() && !font_)
+    font_ = CreateFontW(FontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Widen(FontName).c_str());
+  for (TWinControl* control : controls_)
+    if (!control->HandleAllocated()) control->CreateHandle();
 }
 
 void TForm::Show() {
@@ -104,10 +128,75 @@ void TForm::Hide() {
 }
 
 void TForm::Close() {
+  if (modal_) {
+    ModalResult = mrCancel;
+    return;
+  }
   TCloseAction action = TCloseAction::Hide;
   if (OnClose.Assigned()) OnClose(this, action);
   if (action == TCloseAction::Hide || action == TCloseAction::Free) Hide();
   if (action == TCloseAction::Minimize && hwnd_) ShowWindow(hwnd_, SW_MINIMIZE);
+}
+
+TModalResult TForm::ShowModal() {
+  if (modal_ || visible_) throw Exception("Cannot make a visible window modal");
+  modal_ = true;
+  ModalResult = mrNone;
+  struct ModalEnd {
+    TForm* form;
+    ~ModalEnd() { form->modal_ = false; }
+  } modalEnd{this};
+
+  Show();
+  const HWND focus = GetFocus();
+  if (!focus || !IsChild(hwnd_, focus)) SelectFirst();
+  do {
+    if (!Application.HandleMessage()) {
+      ModalResult = mrCancel;  // a quit request: the program is ending
+      break;
+    }
+    if (ModalResult != mrNone) CloseModal();
+  } while (ModalResult == mrNone);
+  Hide();
+  return ModalResult;
+}
+
+void TForm::CloseModal() {
+  TCloseAction action = TCloseAction::Hide;
+  if (OnClose.Assigned()) GuardCallback([&] { OnClose(this, action); });
+  if (action == TCloseAction::None) ModalResult = mrNone;
+}
+
+void TForm::SelectFirst() {
+  SelectNext(nullptr, true);
+}
+
+void TForm::SelectNext(TWinControl* current, bool forward) {
+  std::vector<TWinControl*> order;
+  AddInTabOrder(controls_, order);
+  const ptrdiff_t n = static_cast<ptrdiff_t>(order.size());
+  if (n == 0) return;
+  const auto found = std::find(order.begin(), order.end(), current);
+  // Without a current control, forward starts at the first and backward at the last.
+  const ptrdiff_t start = found != order.end() ? found - order.begin() : (forward ? n - 1 : 0);
+  for (ptrdiff_t k = 1; k <= n; ++k) {
+    TWinControl* next = order[static_cast<size_t>(((start + (forward ? k : -k)) % n + n) % n)];
+    if (next->CanFocus()) {
+      next->SetFocus();
+      return;
+    }
+  }
+}
+
+bool TForm::RestoreFocus() {
+  if (activeControl_ && activeControl_->HandleAllocated() && IsWindowEnabled(activeControl_->Handle()) &&
+      IsWindowVisible(activeControl_->Handle())) {
+    activeControl_->SetFocus();
+    return true;
+  }
+  SelectFirst();
+  const HWND focus = GetFocus();
+  return focus && IsChild(hwnd_, focus);
 }
 
 bool TForm::HandleMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
@@ -116,7 +205,7 @@ LRESULT TForm::DefaultHandler(UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd_, msg, wParam, lParam);
 }
 
-bool TForm::FrameworkMessage(UINT msg, WPARAM, LPARAM lParam, LRESULT& result) {
+bool TForm::FrameworkMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (msg) {
     case WM_GETMINMAXINFO:
       if (BorderStyle == TBorderStyle::None) {
@@ -144,6 +233,22 @@ bool TForm::FrameworkMessage(UINT msg, WPARAM, LPARAM lParam, LRESULT& result) {
       return false;
     case WM_CLOSE:
       Close();
+      result = 0;
+      return true;
+    // Notifications of controls go back to the control they come from.
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      return TWinControl::ReflectNotification(msg, wParam, lParam, result);
+    // A form with controls keeps the focus on one of them, also across activations.
+    case WM_ACTIVATE:
+      if (controls_.empty() || LOWORD(wParam) == WA_INACTIVE || HIWORD(wParam) || !RestoreFocus()) return false;
+      result = 0;
+      return true;
+    case WM_SETFOCUS:
+      if (controls_.empty()) return false;
+      RestoreFocus();
       result = 0;
       return true;
     default:

@@ -2,6 +2,18 @@
 //
 //   corvelle-test-host idle            a tiny window that keeps Wine watching the pointer
 //   corvelle-test-host focus <ms>      after <ms>, brings its own window to the front
+//   corvelle-test-host preview <scr>   a 152 x 112 host window with "<scr> /p <its handle>" in
+//                                      it, as the display settings do; destroys its window once
+//                                      the preview's child shows, and exits 0 when the preview
+//                                      process has ended with exit code 0
+//   corvelle-test-host preview-hold <scr>
+//                                      the same host, which keeps its window; once the child
+//                                      shows, a second window is named
+//                                      "corvelle-test-preview <preview's process id>"
+//   corvelle-test-host wait-process <pid> <ms>
+//                                      opens the process, then shows "corvelle-test-waiter";
+//                                      exits 0 when the process ends with code 0 within <ms>,
+//                                      else ends it
 #include <windows.h>
 
 #include <cstdlib>
@@ -41,6 +53,104 @@ int Loop(DWORD milliseconds) {
   }
 }
 
+// Exit codes of the preview modes: what went wrong.
+enum : int {
+  kPreviewNotStarted = 10,
+  kNoPreviewWindow = 11,
+  kPreviewOfAnotherProcess = 12,
+  kPreviewNotCoveringTheHost = 13,
+  kPreviewStillRunning = 14,
+  kPreviewFailed = 15,
+};
+
+PROCESS_INFORMATION StartPreview(const std::string& scr, HWND host) {
+  std::string command = "\"" + scr + "\" /p " + std::to_string(reinterpret_cast<INT_PTR>(host));
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return {};
+  CloseHandle(process.hThread);
+  return process;
+}
+
+// The preview's child window in the host, once it is there.
+HWND WaitForPreview(HWND host, DWORD milliseconds) {
+  const DWORD end = GetTickCount() + milliseconds;
+  for (;;) {
+    if (HWND child = FindWindowExW(host, nullptr, L"PreviewScrsaverClass", L"PreviewScrsaver")) return child;
+    if (static_cast<LONG>(GetTickCount() - end) >= 0) return nullptr;
+    Loop(50);
+  }
+}
+
+// A host window with the preview in it: 0 and the child, or the failure.
+int HostPreview(const std::string& scr, HWND& host, PROCESS_INFORMATION& preview, HWND& child) {
+  host = MakeWindow(L"corvelle-test-preview", 100, 100, 152, 112);
+  preview = StartPreview(scr, host);
+  if (!preview.hProcess) return kPreviewNotStarted;
+  child = WaitForPreview(host, 30000);
+  if (!child) return kNoPreviewWindow;
+  DWORD owner = 0;
+  GetWindowThreadProcessId(child, &owner);
+  if (owner != preview.dwProcessId) return kPreviewOfAnotherProcess;
+  RECT outer, covered;
+  GetWindowRect(host, &outer);
+  GetWindowRect(child, &covered);
+  if (!EqualRect(&outer, &covered)) return kPreviewNotCoveringTheHost;
+  return 0;
+}
+
+int PreviewEndsWithTheHostWindow(const std::string& scr) {
+  HWND host = nullptr, child = nullptr;
+  PROCESS_INFORMATION preview{};
+  if (const int failed = HostPreview(scr, host, preview, child)) {
+    if (preview.hProcess) TerminateProcess(preview.hProcess, 1);
+    return failed;
+  }
+  DestroyWindow(host);
+  if (WaitForSingleObject(preview.hProcess, 10000) != WAIT_OBJECT_0) {
+    TerminateProcess(preview.hProcess, 1);
+    return kPreviewStillRunning;
+  }
+  DWORD code = 1;
+  GetExitCodeProcess(preview.hProcess, &code);
+  return code == 0 ? 0 : kPreviewFailed;
+}
+
+int PreviewHold(const std::string& scr) {
+  HWND host = nullptr, child = nullptr;
+  PROCESS_INFORMATION preview{};
+  if (const int failed = HostPreview(scr, host, preview, child)) {
+    if (preview.hProcess) TerminateProcess(preview.hProcess, 1);
+    return failed;
+  }
+  const std::wstring name = L"corvelle-test-preview " + std::to_wstring(preview.dwProcessId);
+  MakeWindow(name.c_str(), 300, 100, 2, 2);
+  return Loop(INFINITE);
+}
+
+int WaitProcess(DWORD id, DWORD milliseconds) {
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, id);
+  if (!process) return 3;
+  MakeWindow(L"corvelle-test-waiter", 0, 0, 2, 2);
+  const DWORD end = GetTickCount() + milliseconds;
+  for (;;) {
+    const LONG left = static_cast<LONG>(end - GetTickCount());
+    if (left <= 0) {
+      TerminateProcess(process, 1);  // a test that failed leaves nothing running
+      return 1;
+    }
+    const DWORD r = MsgWaitForMultipleObjects(1, &process, FALSE, static_cast<DWORD>(left), QS_ALLINPUT);
+    if (r == WAIT_OBJECT_0) break;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
+  DWORD code = 1;
+  GetExitCodeProcess(process, &code);
+  return code == 0 ? 0 : 2;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -57,5 +167,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     SetFocus(hwnd);
     return Loop(5000);
   }
+  if (mode == "preview" && __argc > 2) return PreviewEndsWithTheHostWindow(__argv[2]);
+  if (mode == "preview-hold" && __argc > 2) return PreviewHold(__argv[2]);
+  if (mode == "wait-process" && __argc > 3)
+    return WaitProcess(static_cast<DWORD>(std::strtoul(__argv[2], nullptr, 10)),
+                       static_cast<DWORD>(std::strtoul(__argv[3], nullptr, 10)));
   return 2;
 }

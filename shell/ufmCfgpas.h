@@ -1,0 +1,68 @@
+// TfmCfg: the settings dialog. Every control writes its setting into Settings the moment it
+// changes; OK stores the record, Close (and every other way of closing) stores nothing.
+#pragma once
+
+#include <windows.h>
+
+#include "ui/Controls.h"
+#include "ui/Forms.h"
+
+namespace corvelle {
+
+class TfmCfg : public TForm {
+ public:
+  // The controls, each inside the one its constructor names.
+  TButton buOk{this};
+  TButton buCancel{this};
+  TGroupBox gpSite{this};
+  TLabel Label2{&gpSite};
+  TButton buVisit{&gpSite};
+  TImage Image1{this};
+  TBevel Bevel1{this};
+  TGroupBox gbSpeed{this};
+  TTrackBar tbSpeed{&gbSpeed};
+  TLabel Label1{&gbSpeed};
+  TLabel Label7{&gbSpeed};
+  TGroupBox gbImg{this};
+  TLabel Label5{&gbImg};
+  TLabel Label6{&gbImg};
+  TGroupBox gbEffects{this};
+  TCheckBox cbShowEff{&gbEffects};
+  TCheckBox cbRotozoom{&gbEffects};
+  TCheckBox cbSmooth{&gbEffects};
+  TGroupBox gbOpt{this};
+  TCheckBox cbHideClock{&gbOpt};
+  TCheckBox cbMouseMove{&gbOpt};
+  TSpinEdit seDuration{&gbImg};
+
+  // True while the user edits; only then does one of the first two boxes stay checked.
+  bool EditsActive = false;
+
+  void FormCreate(TObject* Sender);
+  void cbShowEffClick(TObject* Sender);
+  void cbRotozoomClick(TObject* Sender);
+  void cbSmoothClick(TObject* Sender);
+  void seDurationChange(TObject* Sender);
+  void tbSpeedChange(TObject* Sender);
+  void cbHideClockClick(TObject* Sender);
+  void cbMouseMoveClick(TObject* Sender);
+  void buVisitClick(TObject* Sender);
+  void buOkClick(TObject* Sender);
+  void buCancelClick(TObject* Sender);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+
+ protected:
+  friend class TForm;
+  TfmCfg();
+};
+
+extern TfmCfg* fmCfg;
+
+// The maker's product web page, a setting of the build.
+extern const char* const kProductUrl;
+
+// How "Visit..." asks the shell to open an address; tests replace it.
+using TShellExecuteProc = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+extern TShellExecuteProc ShellExecuteProc;
+
+}  // namespace corvelle

@@ -1,0 +1,204 @@
+#include "shell/ufmCfgpas.h"
+
+#include <shellapi.h>
+
+#include "imaging/JpegDecoder.h"
+#include "shell/Settings.h"
+#include "shell/uUtils.h"
+#include "ui/Application.h"
+#include "ui/ResourceStream.h"
+
+#ifndef CORVELLE_PRODUCT_URL
+#error "CORVELLE_PRODUCT_URL names the product web page; the build defines it"
+#endif
+
+namespace corvelle {
+
+TfmCfg* fmCfg = nullptr;
+const char* const kProductUrl = CORVELLE_PRODUCT_URL;
+TShellExecuteProc ShellExecuteProc = &ShellExecuteA;
+
+namespace {
+
+void Place(TWinControl& control, int32_t left, int32_t top, int32_t width, int32_t height, int tabOrder = 0) {
+  control.Left = left;
+  control.Top = top;
+  control.Width = width;
+  control.Height = height;
+  control.TabOrder = tabOrder;
+}
+
+void Button(TButton& button, const char* caption, int tabOrder) {
+  button.Caption = caption;
+  button.TabStop = true;
+  button.TabOrder = tabOrder;
+}
+
+void CheckBox(TCheckBox& box, const char* caption, int tabOrder) {
+  box.Caption = caption;
+  box.TabStop = true;
+  box.TabOrder = tabOrder;
+}
+
+}  // namespace
+
+TfmCfg::TfmCfg() {
+  BorderStyle = TBorderStyle::Single;
+  BorderIcons = biSystemMenu | biMinimize;
+  Position = TPosition::ScreenCenter;
+  ClientWidth = 513;
+  ClientHeight = 432;
+  Color = GetSysColor(COLOR_BTNFACE);
+  FontName = "Arial";
+  FontHeight = -12;  // a character height of 12 pixels, not a 12-pixel cell
+
+  // The controls as the form is designed, before the program fills them: the starting
+  // states decide which handlers the fill runs.
+  Place(Image1, 8, 8, 75, 75);
+  Place(Bevel1, 7, 7, 77, 77);
+  Place(buOk, 168, 392, 75, 25);
+  Button(buOk, "OK", 0);
+  Place(buCancel, 272, 392, 75, 25);
+  Button(buCancel, "Close", 1);
+
+  Place(gpSite, 8, 272, 497, 49, 2);
+  gpSite.Caption = " Products ";
+  Place(Label2, 8, 20, 368, 15);
+  Label2.Caption = "Please take a look at our web site for more wonderful screensavers";
+  Place(buVisit, 416, 16, 75, 25);
+  Button(buVisit, "Visit...", 0);
+
+  Place(gbSpeed, 8, 200, 497, 57, 3);
+  gbSpeed.Caption = " Effect Speed ";
+  Place(Label1, 8, 26, 43, 15);
+  Label1.Caption = "Smooth";
+  Place(Label7, 437, 26, 24, 15);
+  Label7.Caption = "Fast";
+  Place(tbSpeed, 64, 16, 361, 33);
+  tbSpeed.TabStop = true;
+  tbSpeed.Min = 0;
+  tbSpeed.Max = 10;
+  tbSpeed.LineSize = 1;
+  tbSpeed.PageSize = 1;
+  tbSpeed.Frequency = 1;
+  tbSpeed.TickMarks = TTickMarks::Both;
+  tbSpeed.ThumbLength = 15;
+  tbSpeed.SetPosition(5);
+
+  Place(gbImg, 96, 8, 409, 57, 4);
+  gbImg.Caption = " Image Duration ";
+  Place(Label5, 11, 24, 126, 15);
+  Label5.Caption = "Display each image for";
+  Place(seDuration, 145, 21, 41, 24);
+  seDuration.TabStop = true;
+  seDuration.MinValue = 0;
+  seDuration.MaxValue = 60;
+  seDuration.Increment = 1;
+  seDuration.SetValue(4);
+  Place(Label6, 193, 24, 48, 15);
+  Label6.Caption = "seconds";
+
+  Place(gbEffects, 8, 88, 241, 105, 5);
+  gbEffects.Caption = " Image effects ";
+  Place(cbShowEff, 12, 21, 172, 25);
+  CheckBox(cbShowEff, "Show transition effects", 0);
+  cbShowEff.SetChecked(true);
+  Place(cbRotozoom, 12, 44, 174, 25);
+  CheckBox(cbRotozoom, "Rotate and zoom pictures", 1);
+  Place(cbSmooth, 12, 68, 173, 25);
+  CheckBox(cbSmooth, "Use smoothing", 2);
+  cbSmooth.SetEnabled(false);
+
+  Place(gbOpt, 272, 88, 233, 105, 6);
+  gbOpt.Caption = " Options ";
+  Place(cbHideClock, 32, 32, 89, 17);
+  CheckBox(cbHideClock, "Hide clock", 0);
+  Place(cbMouseMove, 32, 64, 137, 17);
+  CheckBox(cbMouseMove, "Exit on mouse move", 1);
+
+  // The picture is part of the form; it sizes the image to itself (75 x 75).
+  {
+    TResourceStream stream("DIALOGPICTURE", kBinaryResourceType);
+    TJpegFriend picture;
+    picture.LoadFromStream(stream);
+    Image1.SetPicture(static_cast<HBITMAP>(picture.Bitmap()));
+  }
+
+  // Bound only now, so that the design-time states above ran no handler.
+  OnCreate = TNotifyEvent::Of<&TfmCfg::FormCreate>(this);
+  OnClose = TCloseEvent::Of<&TfmCfg::FormClose>(this);
+  buOk.OnClick = TNotifyEvent::Of<&TfmCfg::buOkClick>(this);
+  buCancel.OnClick = TNotifyEvent::Of<&TfmCfg::buCancelClick>(this);
+  buVisit.OnClick = TNotifyEvent::Of<&TfmCfg::buVisitClick>(this);
+  tbSpeed.OnChange = TNotifyEvent::Of<&TfmCfg::tbSpeedChange>(this);
+  seDuration.OnChange = TNotifyEvent::Of<&TfmCfg::seDurationChange>(this);
+  cbShowEff.OnClick = TNotifyEvent::Of<&TfmCfg::cbShowEffClick>(this);
+  cbRotozoom.OnClick = TNotifyEvent::Of<&TfmCfg::cbRotozoomClick>(this);
+  cbSmooth.OnClick = TNotifyEvent::Of<&TfmCfg::cbSmoothClick>(this);
+  cbHideClock.OnClick = TNotifyEvent::Of<&TfmCfg::cbHideClockClick>(this);
+  cbMouseMove.OnClick = TNotifyEvent::Of<&TfmCfg::cbMouseMoveClick>(this);
+}
+
+void TfmCfg::FormCreate(TObject*) {
+  Caption = "Corvelle Screensaver 1.0 Configuration";
+}
+
+void TfmCfg::cbShowEffClick(TObject*) {
+  // Undoing the click runs this handler once more, nested, with the box checked.
+  if (EditsActive && !cbRotozoom.Checked() && !cbShowEff.Checked()) cbShowEff.SetChecked(true);
+  Settings.ShowNewEffectsEnabled = cbShowEff.Checked();
+}
+
+void TfmCfg::cbRotozoomClick(TObject*) {
+  if (cbRotozoom.Checked()) {
+    cbSmooth.SetEnabled(true);
+  } else {
+    cbSmooth.SetEnabled(false);
+    if (EditsActive && !cbShowEff.Checked()) cbRotozoom.SetChecked(true);
+  }
+  Settings.RotozoomEnabled = cbRotozoom.Checked();
+}
+
+void TfmCfg::cbSmoothClick(TObject*) {
+  Settings.SmoothEnabled = cbSmooth.Checked();
+}
+
+void TfmCfg::seDurationChange(TObject*) {
+  Settings.ImageDuration = seDuration.Value();
+}
+
+void TfmCfg::tbSpeedChange(TObject*) {
+  Settings.EffectSpeed = tbSpeed.Position();
+}
+
+void TfmCfg::cbHideClockClick(TObject*) {
+  Settings.HideClock = cbHideClock.Checked();
+}
+
+void TfmCfg::cbMouseMoveClick(TObject*) {
+  Settings.MouseMoveExit = cbMouseMove.Checked();
+}
+
+void TfmCfg::buVisitClick(TObject*) {
+  // The shell opens the address with the user's browser; its answer is of no interest.
+  ShellExecuteProc(nullptr, nullptr, kProductUrl, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void TfmCfg::buOkClick(TObject*) {
+  try {
+    SaveSettings();
+  } catch (...) {
+    // A store that fails is dropped: the dialog closes all the same.
+  }
+  Close();
+}
+
+void TfmCfg::buCancelClick(TObject*) {
+  Close();
+}
+
+void TfmCfg::FormClose(TObject*, TCloseAction&) {
+  Application.Terminate();
+}
+
+}  // namespace corvelle

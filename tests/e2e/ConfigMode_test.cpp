@@ -1,0 +1,188 @@
+// The real corvelle.scr /c: the settings dialog as a person uses it, with the mouse and the
+// keyboard, and what it leaves in the registry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "Harness.h"
+
+namespace corvelle::e2e {
+namespace {
+
+constexpr const char* kDialog = "Corvelle Screensaver 1.0 Configuration";
+constexpr int kClientWidth = 513, kClientHeight = 432;
+
+// Client-area positions of the controls used here (group box position + control position +
+// a point inside it).
+constexpr int kOkX = 168 + 37, kOkY = 392 + 12;
+constexpr int kCloseX = 272 + 37, kCloseY = 392 + 12;
+constexpr int kHideClockX = 272 + 32 + 6, kHideClockY = 88 + 32 + 8;
+
+class ConfigMode : public testing::Test {
+ protected:
+  void SetUp() override { RegDeleteSettings(); }
+  void TearDown() override { RegDeleteSettings(); }
+
+  std::unique_ptr<WineProcess> StartDialog(const std::string& mode = "/c") {
+    auto dialog = std::make_unique<WineProcess>(std::vector<std::string>{ScrPath(), mode});
+    EXPECT_TRUE(WaitForWindow(kDialog, 30s)) << "the dialog did not appear";
+    Sleep(1000ms);  // let it settle and paint
+    const auto windows = FindWindows(kDialog);
+    if (!windows.empty()) {
+      // The window's frame is the same width on the left, the right and the bottom.
+      const Geometry g = WindowGeometry(windows[0]);
+      const int border = (g.width - kClientWidth) / 2;
+      clientX_ = g.x + border;
+      clientY_ = g.y + g.height - kClientHeight - border;
+    }
+    return dialog;
+  }
+  void ClickAt(int x, int y) {
+    MovePointer(clientX_ + x, clientY_ + y);
+    Sleep(100ms);
+    Xdo("click 1");
+    Sleep(200ms);
+  }
+  static void ExpectEndsCleanly(WineProcess& dialog, const char* after) {
+    EXPECT_EQ(dialog.WaitExit(15s), std::optional<int>(0)) << "after " << after;
+  }
+  static void ExpectStored(const TSettings& expected) {
+    for (const TSettingField& f : kSettingFields)
+      EXPECT_EQ(RegGetDWord(f.Name), std::optional<uint32_t>(StoredValue(expected, f))) << f.Name;
+  }
+  static void ExpectNothingStored() {
+    for (const TSettingField& f : kSettingFields) EXPECT_EQ(RegGetDWord(f.Name), std::nullopt) << f.Name;
+  }
+
+  int clientX_ = 0, clientY_ = 0;
+};
+
+TEST_F(ConfigMode, EnterOnTheFocusedOkStoresAllSevenDefaults) {
+  auto dialog = StartDialog();
+  Xdo("key Return");
+  ExpectEndsCleanly(*dialog, "Return");
+  ExpectStored(TSettings{});
+}
+
+TEST_F(ConfigMode, StoredValuesOutOfRangeAreStoredInRangeByAClickOnOk) {
+  TSettings stored;
+  stored.ImageDuration = 100;
+  stored.EffectSpeed = -3;
+  RegWriteSettings(stored);
+  auto dialog = StartDialog();
+  ClickAt(kOkX, kOkY);
+  ExpectEndsCleanly(*dialog, "a click on OK");
+  TSettings expected = stored;
+  expected.ImageDuration = 60;
+  expected.EffectSpeed = 0;
+  ExpectStored(expected);
+}
+
+TEST_F(ConfigMode, ADurationTypedBeyondTheRangeIsStoredAtItsBound) {
+  auto dialog = StartDialog();
+  // OK, Close, Visit..., the slider, the duration field, which selects its text.
+  Xdo("key Tab Tab Tab Tab");
+  Xdo("type 99");
+  ClickAt(kOkX, kOkY);
+  ExpectEndsCleanly(*dialog, "a click on OK");
+  TSettings expected;
+  expected.ImageDuration = 60;
+  ExpectStored(expected);
+}
+
+TEST_F(ConfigMode, TheSliderMovedByTheKeyboardIsStoredAtItsLastPosition) {
+  auto dialog = StartDialog();
+  Xdo("key Tab Tab Tab");
+  Xdo("key Right Right Right");
+  ClickAt(kOkX, kOkY);
+  ExpectEndsCleanly(*dialog, "a click on OK");
+  TSettings expected;
+  expected.EffectSpeed = 8;
+  ExpectStored(expected);
+}
+
+TEST_F(ConfigMode, EscapeDoesNothing) {
+  auto dialog = StartDialog();
+  Xdo("key Escape");
+  EXPECT_FALSE(dialog->WaitExit(1500ms).has_value()) << "Escape closed the dialog";
+  Xdo("key alt+F4");
+  ExpectEndsCleanly(*dialog, "Alt+F4");
+  ExpectNothingStored();
+}
+
+class ConfigModeClosed : public ConfigMode, public testing::WithParamInterface<bool> {};
+
+TEST_P(ConfigModeClosed, ClosingStoresNothingAndTheNextRunShowsTheStoredValues) {
+  TSettings stored;
+  stored.ImageDuration = 25;
+  stored.EffectSpeed = 2;
+  stored.RotozoomEnabled = false;
+  RegWriteSettings(stored);
+  {
+    auto dialog = StartDialog();
+    ClickAt(kHideClockX, kHideClockY);
+    // From "Hide clock" on: "Exit on mouse move", OK, Close, Visit..., the slider.
+    Xdo("key Tab Tab Tab Tab Tab Right Right");
+    if (GetParam()) {
+      ClickAt(kCloseX, kCloseY);
+    } else {
+      Xdo("key alt+F4");
+    }
+    ExpectEndsCleanly(*dialog, GetParam() ? "Close" : "Alt+F4");
+    ExpectStored(stored);
+  }
+  // What the next run shows is what its OK stores.
+  auto dialog = StartDialog();
+  Xdo("key Return");
+  ExpectEndsCleanly(*dialog, "Return");
+  ExpectStored(stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ConfigModeClosed, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+  return info.param ? std::string("CloseButton") : std::string("AltF4");
+});
+
+class ConfigModeCommandLine : public ConfigMode, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ConfigModeCommandLine, OpensTheDialog) {
+  auto dialog = StartDialog(GetParam());
+  EXPECT_EQ(FindWindows(kDialog).size(), 1u);
+  Xdo("key alt+F4");
+  ExpectEndsCleanly(*dialog, "Alt+F4");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ConfigModeCommandLine, testing::Values("/c", "/C", "/c:1234"));
+
+// The dialog as it opens, at its exact client size; with CORVELLE_DOCS_DIR set it is saved
+// there for the README.
+TEST_F(ConfigMode, ScreenshotOfTheClientArea) {
+  auto dialog = StartDialog();
+  const Screenshot screen = TakeScreenshot();
+  ASSERT_LE(clientX_ + kClientWidth, screen.width);
+  ASSERT_LE(clientY_ + kClientHeight, screen.height);
+  Screenshot client;
+  client.width = kClientWidth;
+  client.height = kClientHeight;
+  for (int y = 0; y < kClientHeight; ++y)
+    for (int x = 0; x < kClientWidth; ++x) {
+      const uint8_t* p = screen.Pixel(clientX_ + x, clientY_ + y);
+      client.rgb.insert(client.rgb.end(), p, p + 3);
+    }
+  auto same = [&](int x1, int y1, int x2, int y2) {
+    return std::equal(client.Pixel(x1, y1), client.Pixel(x1, y1) + 3, client.Pixel(x2, y2));
+  };
+  // The crop is the client area exactly: the picture's frame starts at 7, 7.
+  EXPECT_TRUE(same(300, 360, 6, 40)) << "background left of the frame";
+  EXPECT_FALSE(same(300, 360, 7, 40)) << "the frame's left edge";
+  EXPECT_TRUE(same(7, 40, 40, 7)) << "the frame's shadow edges";
+  EXPECT_TRUE(same(300, 360, 0, 0) && same(300, 360, 512, 431)) << "background in the corners";
+
+  if (const char* dir = std::getenv("CORVELLE_DOCS_DIR")) SavePng(client, std::string(dir) + "/dialog.png");
+  Xdo("key alt+F4");
+  ExpectEndsCleanly(*dialog, "Alt+F4");
+}
+
+}  // namespace
+}  // namespace corvelle::e2e

@@ -1,0 +1,689 @@
+// Configuration mode in-process: the real dialog, filled from the registry of the test prefix,
+// driven by the messages that the mouse and the keyboard would send, inside its modal loop.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "imaging/FastDIB.h"
+#include "imaging/JpegDecoder.h"
+#include "shell/Entry.h"
+#include "shell/Settings.h"
+#include "shell/ufmCfgpas.h"
+#include "ui/Application.h"
+#include "ui/ResourceStream.h"
+
+namespace corvelle {
+namespace {
+
+constexpr const char* kKey = "Software\\CorvelleScrSaver";
+constexpr wchar_t kCaption[] = L"Corvelle Screensaver 1.0 Configuration";
+
+// A record as text, so that two records compare with a readable difference.
+std::string Describe(const TSettings& s) {
+  std::string out;
+  for (const auto& f : kSettingFields) out += std::string(f.Name) + "=" + std::to_string(StoredValue(s, f)) + " ";
+  return out;
+}
+
+void PutDWord(const char* name, uint32_t value) {
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(key);
+}
+
+void PutAll(const TSettings& s) {
+  for (const auto& f : kSettingFields) PutDWord(f.Name, StoredValue(s, f));
+}
+
+std::optional<uint32_t> Stored(const char* name) {
+  DWORD type = 0, value = 0, size = sizeof value;
+  if (RegGetValueA(HKEY_CURRENT_USER, kKey, name, RRF_RT_ANY, &type, &value, &size) != ERROR_SUCCESS ||
+      type != REG_DWORD)
+    return std::nullopt;
+  return value;
+}
+
+// All seven stored values as a record, or nothing when any of them is missing.
+std::optional<TSettings> StoredSettings() {
+  TSettings s;
+  for (const auto& f : kSettingFields) {
+    const auto value = Stored(f.Name);
+    if (!value) return std::nullopt;
+    AssignStoredValue(s, f, *value);
+  }
+  return s;
+}
+
+bool KeyExists() {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+// Whether a quit request waits in the queue; takes everything, so each check starts clean.
+bool TakeQuitRequest() {
+  MSG msg;
+  bool quit = false;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      quit = true;
+      continue;
+    }
+    DispatchMessageW(&msg);
+  }
+  return quit;
+}
+
+bool Checked(TWinControl& c) {
+  return SendMessageW(c.Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+bool Enabled(TWinControl& c) {
+  return IsWindowEnabled(c.Handle()) != FALSE;
+}
+std::string Text(TWinControl& c) {
+  wchar_t text[256] = {};
+  GetWindowTextW(c.Handle(), text, 256);
+  std::string out;
+  for (const wchar_t* p = text; *p; ++p) out += static_cast<char>(*p);
+  return out;
+}
+int Position(TTrackBar& t) {
+  return static_cast<int>(SendMessageW(t.Handle(), TBM_GETPOS, 0, 0));
+}
+
+void Click(TWinControl& c) {
+  SendMessageW(c.Handle(), BM_CLICK, 0, 0);
+}
+void Key(TWinControl& c, WPARAM key) {
+  SendMessageW(c.Handle(), WM_KEYDOWN, key, 1);
+}
+void Type(TWinControl& c, const std::string& keys) {
+  for (char k : keys) SendMessageW(c.Handle(), WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(k)), 1);
+}
+
+// What the dialog's windows show, read back from the windows themselves.
+struct Shown {
+  bool showEff, rotozoom, smooth, smoothEnabled;
+  std::string duration;
+  int speed;
+  bool hideClock, mouseMove;
+};
+
+void ExpectShown(TfmCfg& d, const Shown& e) {
+  EXPECT_EQ(Checked(d.cbShowEff), e.showEff);
+  EXPECT_EQ(Checked(d.cbRotozoom), e.rotozoom);
+  EXPECT_EQ(Checked(d.cbSmooth), e.smooth);
+  EXPECT_EQ(Enabled(d.cbSmooth), e.smoothEnabled);
+  EXPECT_TRUE(Enabled(d.cbShowEff) && Enabled(d.cbRotozoom));
+  EXPECT_EQ(Text(d.seDuration), e.duration);
+  EXPECT_EQ(Position(d.tbSpeed), e.speed);
+  EXPECT_EQ(Checked(d.cbHideClock), e.hideClock);
+  EXPECT_EQ(Checked(d.cbMouseMove), e.mouseMove);
+}
+
+struct ShellCall {
+  HWND owner;
+  const char* verb;
+  std::string file;
+  const char* parameters;
+  const char* directory;
+  INT show;
+};
+std::vector<ShellCall> shellCalls;
+std::vector<std::string> errorBoxes;
+
+HINSTANCE WINAPI RecordShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                                    INT show) {
+  shellCalls.push_back({owner, verb, file ? file : "", parameters, directory, show});
+  return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(33));
+}
+
+using Script = std::function<void(TfmCfg&)>;
+
+class ConfigDialog : public testing::Test {
+ protected:
+  void SetUp() override {
+    RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
+    Settings = TSettings{};
+    shellCalls.clear();
+    errorBoxes.clear();
+    savedShell_ = ShellExecuteProc;
+    ShellExecuteProc = &RecordShellExecute;
+    Application.OnException =
+        TEvent<const std::string&>::Of([](void*, const std::string& text) { errorBoxes.push_back(text); }, nullptr);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(errorBoxes.empty()) << errorBoxes.front();
+    Application.OnException.Clear();
+    ShellExecuteProc = savedShell_;
+    TakeQuitRequest();
+    RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
+    Settings = TSettings{};
+  }
+
+  // Runs configuration mode (or the whole program with a command line); once the dialog is
+  // up, the script runs inside its modal loop. Whatever the script leaves open is closed.
+  static void RunMode(Script script, const char* commandLine = nullptr) {
+    current_ = &script;
+    SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+      KillTimer(nullptr, id);
+      if (!fmCfg) return;
+      (*current_)(*fmCfg);
+      if (fmCfg && fmCfg->HandleAllocated()) PostMessageW(fmCfg->Handle(), WM_CLOSE, 0, 0);
+    });
+    if (commandLine) {
+      EXPECT_EQ(RunProgram(commandLine), 0);
+    } else {
+      RunConfigurationMode();
+    }
+    EXPECT_EQ(fmCfg, nullptr) << "the mode frees its dialog";
+    current_ = nullptr;
+  }
+
+  static inline Script* current_ = nullptr;
+  TShellExecuteProc savedShell_ = nullptr;
+};
+
+TEST_F(ConfigDialog, WindowIsTheDesignedFixedDialog) {
+  RunMode([](TfmCfg& d) {
+    const HWND w = d.Handle();
+    wchar_t caption[128] = {};
+    GetWindowTextW(w, caption, 128);
+    EXPECT_STREQ(caption, kCaption);
+    RECT client;
+    GetClientRect(w, &client);
+    EXPECT_EQ(client.right, 513);
+    EXPECT_EQ(client.bottom, 432);
+
+    const LONG style = GetWindowLongW(w, GWL_STYLE);
+    EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME) << "not resizable";
+    EXPECT_EQ(GetWindow(w, GW_OWNER), nullptr);
+
+    RECT outer;
+    GetWindowRect(w, &outer);
+    EXPECT_NEAR((outer.left + outer.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+    EXPECT_NEAR((outer.top + outer.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+
+    EXPECT_EQ(GetFocus(), d.buOk.Handle()) << "OK has the focus on opening";
+
+    // Arial with a character height of 12 pixels.
+    LOGFONTW font{};
+    ASSERT_TRUE(
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(d.buOk.Handle(), WM_GETFONT, 0, 0)), sizeof font, &font));
+    EXPECT_STREQ(font.lfFaceName, L"Arial");
+    EXPECT_EQ(font.lfHeight, -12);
+    // A character height, not a cell height: the cell is taller than 12 pixels.
+    HDC dc = GetDC(w);
+    HGDIOBJ old = SelectObject(dc, d.Font());
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    EXPECT_GT(tm.tmHeight, 12);
+    SelectObject(dc, old);
+
+    // The button-face background, where no control is.
+    UpdateWindow(w);
+    EXPECT_EQ(GetPixel(dc, 300, 360), GetSysColor(COLOR_BTNFACE));
+    ReleaseDC(w, dc);
+  });
+}
+
+TEST_F(ConfigDialog, EveryControlSitsAtItsDesignedPlaceWithItsCaption) {
+  RunMode([](TfmCfg& d) {
+    struct Place {
+      const char* name;
+      TWinControl* control;
+      TWinControl* parent;  // nullptr: the form
+      int left, top, width, height;
+      const char* caption;
+    };
+    const Place layout[] = {
+        {"Image1", &d.Image1, nullptr, 8, 8, 75, 75, nullptr},
+        {"Bevel1", &d.Bevel1, nullptr, 7, 7, 77, 77, nullptr},
+        {"buOk", &d.buOk, nullptr, 168, 392, 75, 25, "OK"},
+        {"buCancel", &d.buCancel, nullptr, 272, 392, 75, 25, "Close"},
+        {"gpSite", &d.gpSite, nullptr, 8, 272, 497, 49, " Products "},
+        {"Label2", &d.Label2, &d.gpSite, 8, 20, 368, 15,
+         "Please take a look at our web site for more wonderful screensavers"},
+        {"buVisit", &d.buVisit, &d.gpSite, 416, 16, 75, 25, "Visit..."},
+        {"gbSpeed", &d.gbSpeed, nullptr, 8, 200, 497, 57, " Effect Speed "},
+        {"Label1", &d.Label1, &d.gbSpeed, 8, 26, 43, 15, "Smooth"},
+        {"Label7", &d.Label7, &d.gbSpeed, 437, 26, 24, 15, "Fast"},
+        {"tbSpeed", &d.tbSpeed, &d.gbSpeed, 64, 16, 361, 33, nullptr},
+        {"gbImg", &d.gbImg, nullptr, 96, 8, 409, 57, " Image Duration "},
+        {"Label5", &d.Label5, &d.gbImg, 11, 24, 126, 15, "Display each image for"},
+        {"seDuration", &d.seDuration, &d.gbImg, 145, 21, 41, 24, "4"},
+        {"Label6", &d.Label6, &d.gbImg, 193, 24, 48, 15, "seconds"},
+        {"gbEffects", &d.gbEffects, nullptr, 8, 88, 241, 105, " Image effects "},
+        {"cbShowEff", &d.cbShowEff, &d.gbEffects, 12, 21, 172, 25, "Show transition effects"},
+        {"cbRotozoom", &d.cbRotozoom, &d.gbEffects, 12, 44, 174, 25, "Rotate and zoom pictures"},
+        {"cbSmooth", &d.cbSmooth, &d.gbEffects, 12, 68, 173, 25, "Use smoothing"},
+        {"gbOpt", &d.gbOpt, nullptr, 272, 88, 233, 105, " Options "},
+        {"cbHideClock", &d.cbHideClock, &d.gbOpt, 32, 32, 89, 17, "Hide clock"},
+        {"cbMouseMove", &d.cbMouseMove, &d.gbOpt, 32, 64, 137, 17, "Exit on mouse move"},
+    };
+    for (const Place& p : layout) {
+      SCOPED_TRACE(p.name);
+      const HWND parent = p.parent ? p.parent->Handle() : d.Handle();
+      EXPECT_EQ(GetParent(p.control->Handle()), parent);
+      RECT r;
+      GetWindowRect(p.control->Handle(), &r);
+      MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
+      EXPECT_EQ(r.left, p.left);
+      EXPECT_EQ(r.top, p.top);
+      EXPECT_EQ(r.right - r.left, p.width);
+      EXPECT_EQ(r.bottom - r.top, p.height);
+      if (p.caption) {
+        EXPECT_EQ(Text(*p.control), p.caption);
+      }
+    }
+  });
+}
+
+TEST_F(ConfigDialog, PictureIsDrawnOneToOneInsideALoweredFrame) {
+  TFastDIB expected;
+  {
+    TResourceStream stream("DIALOGPICTURE", kBinaryResourceType);
+    TJpegFriend jpeg;
+    jpeg.LoadFromStream(stream);
+    expected.LoadFromBitmapHandle(jpeg.Bitmap());
+  }
+  ASSERT_EQ(expected.Width(), 75);
+  ASSERT_EQ(expected.Height(), 75);
+  ASSERT_EQ(expected.Bpp(), 24);
+  RunMode([&](TfmCfg& d) {
+    UpdateWindow(d.Handle());
+    HDC dc = GetDC(d.Handle());
+    int wrong = 0;
+    for (int y = 0; y < 75; ++y)
+      for (int x = 0; x < 75; ++x) {
+        const uint8_t* p = expected.Row(74 - y) + x * 3;  // storage rows run bottom-up
+        if (GetPixel(dc, 8 + x, 8 + y) != RGB(p[2], p[1], p[0])) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+    // Shadow above and left of the picture, highlight below and right of it.
+    for (int i : {7, 40, 82}) {
+      EXPECT_EQ(GetPixel(dc, 7, i), GetSysColor(COLOR_BTNSHADOW)) << i;
+      EXPECT_EQ(GetPixel(dc, i, 7), GetSysColor(COLOR_BTNSHADOW)) << i;
+      EXPECT_EQ(GetPixel(dc, 83, i + 1), GetSysColor(COLOR_BTNHIGHLIGHT)) << i;
+      EXPECT_EQ(GetPixel(dc, i + 1, 83), GetSysColor(COLOR_BTNHIGHLIGHT)) << i;
+    }
+    ReleaseDC(d.Handle(), dc);
+  });
+}
+
+TEST_F(ConfigDialog, WithNoStoredKeyTheDefaultsAreShown) {
+  RunMode([](TfmCfg& d) {
+    ExpectShown(d, {true, true, true, true, "4", 5, false, false});
+    EXPECT_EQ(Describe(Settings), Describe(TSettings{}));
+  });
+  EXPECT_FALSE(KeyExists()) << "closing stores nothing";
+}
+
+TEST_F(ConfigDialog, StoredValuesOutOfRangeAreShownInRangeAndStoredSoOnOk) {
+  TSettings stored;
+  stored.ImageDuration = 100;
+  stored.EffectSpeed = -3;
+  PutAll(stored);
+  RunMode([](TfmCfg& d) {
+    ExpectShown(d, {true, true, true, true, "60", 0, false, false});
+    EXPECT_EQ(Settings.ImageDuration, 60);
+    EXPECT_EQ(Settings.EffectSpeed, 0);
+    Click(d.buOk);
+  });
+  EXPECT_EQ(Stored("ImageDuration"), 60u);
+  EXPECT_EQ(Stored("EffectSpeed"), 0u);
+}
+
+TEST_F(ConfigDialog, StoredSpeedAboveTheRangeIsShownAtTheFastEnd) {
+  TSettings stored;
+  stored.EffectSpeed = 11;
+  PutAll(stored);
+  RunMode([](TfmCfg& d) {
+    EXPECT_EQ(Position(d.tbSpeed), 10);
+    EXPECT_EQ(Settings.EffectSpeed, 10);
+  });
+}
+
+TEST_F(ConfigDialog, ALoadThatFailsPartWayShowsWhatWasReadAndDefaultsForTheRest) {
+  PutDWord("SmoothEnabled", 0);  // the load stops at the missing RotozoomEnabled
+  RunMode([](TfmCfg& d) { ExpectShown(d, {true, true, false, true, "4", 5, false, false}); });
+}
+
+TEST_F(ConfigDialog, BothEffectBoxesStoredFalseOpenUncheckedWithSmoothingDisabled) {
+  TSettings stored;
+  stored.ShowNewEffectsEnabled = false;
+  stored.RotozoomEnabled = false;
+  stored.SmoothEnabled = true;
+  PutAll(stored);
+  RunMode([](TfmCfg& d) {
+    ExpectShown(d, {false, false, true, false, "4", 5, false, false});
+    EXPECT_FALSE(Settings.ShowNewEffectsEnabled);
+    EXPECT_FALSE(Settings.RotozoomEnabled);
+  });
+}
+
+// With both boxes stored false, checking either is allowed, and then that box cannot be
+// unchecked until the other one is checked.
+class ConfigDialogFromBothUnchecked : public ConfigDialog, public testing::WithParamInterface<bool> {};
+
+TEST_P(ConfigDialogFromBothUnchecked, TheCheckedBoxStaysCheckedUntilTheOtherIsChecked) {
+  TSettings stored;
+  stored.ShowNewEffectsEnabled = false;
+  stored.RotozoomEnabled = false;
+  PutAll(stored);
+  const bool first = GetParam();  // true: "Show transition effects" first
+  RunMode([first](TfmCfg& d) {
+    TCheckBox& box = first ? d.cbShowEff : d.cbRotozoom;
+    TCheckBox& other = first ? d.cbRotozoom : d.cbShowEff;
+    bool& setting = first ? Settings.ShowNewEffectsEnabled : Settings.RotozoomEnabled;
+    Click(box);
+    EXPECT_TRUE(Checked(box));
+    EXPECT_TRUE(setting);
+    EXPECT_EQ(Enabled(d.cbSmooth), !first) << "smoothing follows rotate and zoom";
+    Click(box);
+    EXPECT_TRUE(Checked(box)) << "unchecking the only checked box is undone";
+    EXPECT_TRUE(setting);
+    Click(other);
+    Click(box);
+    EXPECT_FALSE(Checked(box)) << "with the other one checked it may go";
+    EXPECT_FALSE(setting);
+    Click(d.buOk);
+  });
+  EXPECT_EQ(Stored(first ? "ShowNewEffectsEnabled" : "RotozoomEnabled"), 0u);
+  EXPECT_EQ(Stored(first ? "RotozoomEnabled" : "ShowNewEffectsEnabled"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherBoxFirst, ConfigDialogFromBothUnchecked, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("ShowEffectsFirst") : std::string("RotozoomFirst");
+                         });
+
+TEST_F(ConfigDialog, UncheckingShowEffectsWhileRotozoomIsUncheckedIsUndone) {
+  RunMode([](TfmCfg& d) {
+    Click(d.cbRotozoom);  // allowed: "Show transition effects" is checked
+    ASSERT_FALSE(Checked(d.cbRotozoom));
+    Click(d.cbShowEff);
+    EXPECT_TRUE(Checked(d.cbShowEff));
+    EXPECT_TRUE(Settings.ShowNewEffectsEnabled);
+  });
+}
+
+TEST_F(ConfigDialog, UncheckingRotozoomWhileShowEffectsIsUncheckedIsUndone) {
+  RunMode([](TfmCfg& d) {
+    Click(d.cbShowEff);  // allowed: "Rotate and zoom pictures" is checked
+    ASSERT_FALSE(Checked(d.cbShowEff));
+    ASSERT_FALSE(Settings.ShowNewEffectsEnabled);
+    Click(d.cbRotozoom);
+    EXPECT_TRUE(Checked(d.cbRotozoom));
+    EXPECT_TRUE(Enabled(d.cbSmooth));
+    EXPECT_TRUE(Settings.RotozoomEnabled);
+  });
+}
+
+TEST_F(ConfigDialog, SmoothingIsEnabledExactlyWhileRotozoomIsCheckedAndKeepsItsMark) {
+  RunMode([](TfmCfg& d) {
+    for (bool smooth : {true, false}) {
+      SCOPED_TRACE(smooth ? "smoothing checked" : "smoothing unchecked");
+      if (Checked(d.cbSmooth) != smooth) Click(d.cbSmooth);
+      Click(d.cbRotozoom);
+      EXPECT_FALSE(Checked(d.cbRotozoom));
+      EXPECT_FALSE(Settings.RotozoomEnabled);
+      EXPECT_FALSE(Enabled(d.cbSmooth));
+      EXPECT_EQ(Checked(d.cbSmooth), smooth);
+      EXPECT_EQ(Settings.SmoothEnabled, smooth);
+      Click(d.cbRotozoom);
+      EXPECT_TRUE(Enabled(d.cbSmooth));
+      EXPECT_EQ(Checked(d.cbSmooth), smooth);
+      EXPECT_EQ(Settings.SmoothEnabled, smooth);
+    }
+  });
+}
+
+TEST_F(ConfigDialog, EveryBoxWritesItsSettingAtOnce) {
+  RunMode([](TfmCfg& d) {
+    Click(d.cbHideClock);
+    EXPECT_TRUE(Settings.HideClock);
+    Click(d.cbMouseMove);
+    EXPECT_TRUE(Settings.MouseMoveExit);
+    Click(d.cbSmooth);
+    EXPECT_FALSE(Settings.SmoothEnabled);
+    Click(d.cbHideClock);
+    EXPECT_FALSE(Settings.HideClock);
+  });
+}
+
+struct Typing {
+  const char* name;
+  std::string keys;  // typed over the selected "4"
+  int32_t whileFocused;
+  std::string textAfter;
+  int32_t afterAndStored;
+};
+
+class ConfigDialogDuration : public ConfigDialog, public testing::WithParamInterface<Typing> {};
+
+TEST_P(ConfigDialogDuration, TypedTextIsKeptWhileFocusedAndBroughtIntoRangeWhenOkTakesTheFocus) {
+  const Typing t = GetParam();
+  RunMode([&t](TfmCfg& d) {
+    d.seDuration.SetFocus();
+    Type(d.seDuration, t.keys);
+    EXPECT_EQ(Settings.ImageDuration, t.whileFocused);
+    Click(d.buOk);
+    EXPECT_EQ(Text(d.seDuration), t.textAfter);
+    EXPECT_EQ(Settings.ImageDuration, t.afterAndStored);
+  });
+  EXPECT_EQ(Stored("ImageDuration"), static_cast<uint32_t>(t.afterAndStored));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigDialogDuration,
+                         testing::Values(Typing{"NinetyNine", "99", 99, "60", 60},
+                                         Typing{"MinusFive", "-5", -5, "0", 0}, Typing{"Emptied", "\b", 0, "", 0},
+                                         Typing{"InRange", "17", 17, "17", 17}),
+                         [](const testing::TestParamInfo<Typing>& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigDialog, TheSliderWritesEveryPositionAtOnceAndOkStoresTheLast) {
+  RunMode([](TfmCfg& d) {
+    d.tbSpeed.SetFocus();
+    for (int expected : {6, 7, 8}) {
+      Key(d.tbSpeed, VK_RIGHT);
+      EXPECT_EQ(Settings.EffectSpeed, expected);
+    }
+    Click(d.buOk);
+  });
+  EXPECT_EQ(Stored("EffectSpeed"), 8u);
+}
+
+TEST_F(ConfigDialog, OkStoresAllSevenEvenWithoutAnyChange) {
+  RunMode([](TfmCfg& d) { Click(d.buOk); });
+  const auto stored = StoredSettings();
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(Describe(*stored), Describe(TSettings{}));
+  EXPECT_TRUE(TakeQuitRequest()) << "closing asks the application to end, and the mode leaves the request";
+}
+
+TEST_F(ConfigDialog, OkStoresTheEditedValues) {
+  RunMode([](TfmCfg& d) {
+    Click(d.cbSmooth);
+    Click(d.cbShowEff);
+    Click(d.cbHideClock);
+    Click(d.cbMouseMove);
+    d.seDuration.SetFocus();
+    Type(d.seDuration, "30");
+    d.tbSpeed.SetFocus();
+    Key(d.tbSpeed, VK_LEFT);
+    Click(d.buOk);
+  });
+  TSettings expected;
+  expected.SmoothEnabled = false;
+  expected.ShowNewEffectsEnabled = false;
+  expected.HideClock = true;
+  expected.MouseMoveExit = true;
+  expected.ImageDuration = 30;
+  expected.EffectSpeed = 4;
+  ASSERT_TRUE(StoredSettings().has_value());
+  EXPECT_EQ(Describe(*StoredSettings()), Describe(expected));
+}
+
+struct CloseWay {
+  const char* name;
+  void (*close)(TfmCfg&);
+};
+
+class ConfigDialogClosed : public ConfigDialog, public testing::WithParamInterface<CloseWay> {};
+
+TEST_P(ConfigDialogClosed, StoresNothingAndTheNextRunShowsTheStoredValues) {
+  TSettings stored;
+  stored.ImageDuration = 12;
+  stored.EffectSpeed = 3;
+  stored.MouseMoveExit = true;
+  PutAll(stored);
+  const CloseWay way = GetParam();
+  RunMode([&way](TfmCfg& d) {
+    Click(d.cbHideClock);
+    Click(d.cbMouseMove);
+    d.tbSpeed.SetFocus();
+    Key(d.tbSpeed, VK_RIGHT);
+    d.seDuration.SetFocus();
+    Type(d.seDuration, "50");
+    way.close(d);
+    EXPECT_NE(d.ModalResult, mrNone) << "the dialog closes";
+  });
+  ASSERT_TRUE(StoredSettings().has_value());
+  EXPECT_EQ(Describe(*StoredSettings()), Describe(stored));
+  EXPECT_TRUE(TakeQuitRequest());
+
+  Settings = TSettings{};
+  RunMode([](TfmCfg& d) { ExpectShown(d, {true, true, true, true, "12", 3, false, true}); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ConfigDialogClosed,
+    testing::Values(CloseWay{"CloseButton", [](TfmCfg& d) { Click(d.buCancel); }},
+                    CloseWay{"TitleBarCloseBox", [](TfmCfg& d) { SendMessageW(d.Handle(), WM_CLOSE, 0, 0); }},
+                    CloseWay{"SystemMenuOrAltF4",
+                             [](TfmCfg& d) { SendMessageW(d.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }}),
+    [](const testing::TestParamInfo<CloseWay>& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigDialog, VisitOpensTheProductPageThroughTheShellAndTheDialogStaysOpen) {
+  RunMode([](TfmCfg& d) {
+    Click(d.buVisit);
+    EXPECT_EQ(d.ModalResult, mrNone);
+    EXPECT_TRUE(IsWindowVisible(d.Handle()));
+  });
+  ASSERT_EQ(shellCalls.size(), 1u);
+  const ShellCall& call = shellCalls[0];
+  EXPECT_EQ(call.owner, nullptr);
+  EXPECT_EQ(call.verb, nullptr);
+  EXPECT_EQ(call.file, kProductUrl);
+  EXPECT_EQ(call.parameters, nullptr);
+  EXPECT_EQ(call.directory, nullptr);
+  EXPECT_EQ(call.show, SW_SHOWNORMAL);
+  EXPECT_EQ(std::string(kProductUrl).rfind("http", 0), 0u) << kProductUrl;
+  EXPECT_FALSE(KeyExists());
+}
+
+TEST_F(ConfigDialog, EnterClicksOnlyAFocusedPushButtonAndEscDoesNothing) {
+  RunMode([](TfmCfg& d) {
+    auto press = [](TWinControl& c, WPARAM key, wchar_t character) {
+      c.SetFocus();
+      SendMessageW(c.Handle(), WM_KEYDOWN, key, 1);
+      SendMessageW(c.Handle(), WM_CHAR, character, 1);
+      SendMessageW(c.Handle(), WM_KEYUP, key, 0xC0000001);
+    };
+    press(d.buOk, VK_ESCAPE, 0x1B);
+    press(d.cbHideClock, VK_RETURN, L'\r');
+    press(d.tbSpeed, VK_RETURN, L'\r');
+    press(d.tbSpeed, VK_ESCAPE, 0x1B);
+    EXPECT_EQ(d.ModalResult, mrNone);
+    EXPECT_FALSE(Checked(d.cbHideClock));
+    EXPECT_TRUE(shellCalls.empty());
+
+    press(d.buVisit, VK_RETURN, L'\r');
+    EXPECT_EQ(shellCalls.size(), 1u);
+    EXPECT_EQ(d.ModalResult, mrNone);
+
+    press(d.buOk, VK_RETURN, L'\r');
+    EXPECT_NE(d.ModalResult, mrNone);
+  });
+  EXPECT_TRUE(StoredSettings().has_value()) << "Enter on OK stores";
+}
+
+TEST_F(ConfigDialog, EnterInTheDurationFieldIsRefusedWithABeep) {
+  static int beeps = 0;
+  beeps = 0;
+  void (*savedBeep)() = ControlBeep;
+  ControlBeep = [] { ++beeps; };
+  RunMode([](TfmCfg& d) {
+    d.seDuration.SetFocus();
+    SendMessageW(d.seDuration.Handle(), WM_KEYDOWN, VK_RETURN, 1);
+    SendMessageW(d.seDuration.Handle(), WM_CHAR, L'\r', 1);
+    Type(d.seDuration, "x");
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(Text(d.seDuration), "4");
+    EXPECT_EQ(d.ModalResult, mrNone);
+  });
+  ControlBeep = savedBeep;
+  EXPECT_FALSE(KeyExists());
+}
+
+TEST_F(ConfigDialog, TabMovesTheFocusInTabOrderAndSkipsDisabledSmoothing) {
+  TSettings stored;
+  stored.RotozoomEnabled = false;  // "Use smoothing" disabled
+  PutAll(stored);
+  RunMode([](TfmCfg& d) {
+    const std::vector<std::pair<const char*, TWinControl*>> order = {
+        {"buCancel", &d.buCancel},       {"buVisit", &d.buVisit},         {"tbSpeed", &d.tbSpeed},
+        {"seDuration", &d.seDuration},   {"cbShowEff", &d.cbShowEff},     {"cbRotozoom", &d.cbRotozoom},
+        {"cbHideClock", &d.cbHideClock}, {"cbMouseMove", &d.cbMouseMove}, {"buOk", &d.buOk}};
+    ASSERT_EQ(GetFocus(), d.buOk.Handle());
+    for (const auto& [name, control] : order) {
+      SendMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
+      EXPECT_EQ(GetFocus(), control->Handle()) << "forward to " << name;
+    }
+    // Shift+Tab goes the other way.
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = 0x80;
+    SetKeyboardState(keys);
+    for (auto it = order.rbegin() + 1; it != order.rend(); ++it) {
+      SendMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
+      EXPECT_EQ(GetFocus(), it->second->Handle()) << "back to " << it->first;
+    }
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+  });
+}
+
+class ConfigDialogCommandLine : public ConfigDialog, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ConfigDialogCommandLine, OpensTheDialogOwnedByNoWindow) {
+  bool opened = false;
+  RunMode(
+      [&opened](TfmCfg& d) {
+        opened = true;
+        EXPECT_EQ(GetWindow(d.Handle(), GW_OWNER), nullptr);
+        EXPECT_EQ(GetParent(d.Handle()), nullptr);
+      },
+      GetParam());
+  EXPECT_TRUE(opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ConfigDialogCommandLine,
+                         testing::Values("corvelle.scr /c", "corvelle.scr /C", "corvelle.scr /c:1234"));
+
+}  // namespace
+}  // namespace corvelle

@@ -1,0 +1,600 @@
+#include "ui/Controls.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+
+#include "ui/Application.h"
+#include "ui/Exceptions.h"
+#include "ui/Forms.h"
+
+namespace corvelle {
+
+void (*ControlBeep)() = [] { MessageBeep(0); };
+
+namespace {
+
+constexpr wchar_t kControlProperty[] = L"CorvelleControl";
+constexpr wchar_t kGraphicClass[] = L"CorvelleGraphicControl";
+constexpr UINT_PTR kSubclassId = 1;
+constexpr int kSpinButtonWidth = 15;
+
+std::wstring Widen(const std::string& text) {
+  if (text.empty()) return {};
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
+std::string Narrow(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int n =
+      WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::string WindowText(HWND hwnd) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return Narrow(text);
+}
+
+void InitCommonControlClasses() {
+  static bool done = false;
+  if (done) return;
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES | ICC_UPDOWN_CLASS};
+  done = InitCommonControlsEx(&icc) != FALSE;
+}
+
+// Pictures and frames: a window that draws nothing unless its control does.
+void RegisterGraphicClass() {
+  static bool registered = false;
+  if (registered) return;
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.lpszClassName = kGraphicClass;
+  registered = RegisterClassW(&wc) != 0;
+}
+
+// An optional sign and decimal digits, within 32 bits.
+std::optional<int32_t> ParseInteger(const std::string& text) {
+  size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) i = 1;
+  if (i >= text.size()) return std::nullopt;
+  int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+    if (value > int64_t{INT32_MAX} + 1) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
+bool KeyDown(int key) {
+  return GetKeyState(key) < 0;
+}
+
+}  // namespace
+
+// --- TWinControl -----------------------------------------------------------------------------
+
+TWinControl::TWinControl(TForm* form) : form_(form), parent_(nullptr) {
+  form_->controls_.push_back(this);
+}
+
+TWinControl::TWinControl(TWinControl* parent) : form_(parent->form_), parent_(parent) {
+  parent_->children_.push_back(this);
+}
+
+TWinControl::~TWinControl() {
+  if (hwnd_) {
+    RemoveWindowSubclass(hwnd_, &TWinControl::SubclassProc, kSubclassId);
+    RemovePropW(hwnd_, kControlProperty);
+    DestroyWindow(hwnd_);
+    hwnd_ = nullptr;
+  }
+  // A container outlives its controls: they are declared after it.
+  std::vector<TWinControl*>& siblings = parent_ ? parent_->children_ : form_->controls_;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  if (form_->activeControl_ == this) form_->activeControl_ = nullptr;
+}
+
+HWND TWinControl::ParentHandle() {
+  return parent_ ? parent_->Handle() : form_->Handle();
+}
+
+HWND TWinControl::Handle() {
+  if (!hwnd_) CreateHandle();
+  return hwnd_;
+}
+
+void TWinControl::CreateHandle() {
+  // Asking for the parent's window may make it, and with it this control's window.
+  const HWND parent = ParentHandle();
+  if (hwnd_ || !parent) return;
+
+  static int nextId = 100;
+  const TCreateParams params = CreateParams();
+  DWORD style = params.Style | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+  if (TabStop) style |= WS_TABSTOP;
+  if (!enabled_) style |= WS_DISABLED;
+  const HWND hwnd =
+      CreateWindowExW(params.ExStyle, params.ClassName, Widen(Caption).c_str(), style, Left, Top, Width, Height, parent,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)), GetModuleHandleW(nullptr), nullptr);
+  if (!hwnd) throw Exception("Cannot create a window of class " + Narrow(params.ClassName));
+  hwnd_ = hwnd;
+  SetPropW(hwnd_, kControlProperty, this);
+  SetWindowSubclass(hwnd_, &TWinControl::SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+  if (const HFONT font = form_->Font()) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  CreateWnd();
+  for (TWinControl* child : children_)
+    if (!child->hwnd_) child->CreateHandle();
+}
+
+LRESULT CALLBACK TWinControl::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                           DWORD_PTR data) {
+  auto* control = reinterpret_cast<TWinControl*>(data);
+  if (msg == WM_NCDESTROY) {
+    RemoveWindowSubclass(hwnd, &TWinControl::SubclassProc, kSubclassId);
+    RemovePropW(hwnd, kControlProperty);
+    control->hwnd_ = nullptr;
+    return DefSubclassProc(hwnd, msg, wParam, lParam);
+  }
+  LRESULT result = 0;
+  bool handled = false;
+  GuardCallback([&] { handled = control->WndProc(msg, wParam, lParam, result); });
+  return handled ? result : DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT TWinControl::DefaultHandler(UINT msg, WPARAM wParam, LPARAM lParam) {
+  return DefSubclassProc(hwnd_, msg, wParam, lParam);
+}
+
+bool TWinControl::WndProc(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
+  switch (msg) {
+    case WM_SETFOCUS:
+      form_->activeControl_ = this;
+      return false;
+    case WM_KEYDOWN:
+      if (wParam != VK_TAB || KeyDown(VK_CONTROL) || KeyDown(VK_MENU)) return false;
+      form_->SelectNext(this, !KeyDown(VK_SHIFT));
+      result = 0;
+      return true;
+    case WM_CHAR:
+      // The Tab that moved the focus is no character for the control.
+      if (wParam != L'\t') return false;
+      result = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+HBRUSH TWinControl::ParentBackground(HDC dc) {
+  const auto brush = reinterpret_cast<HBRUSH>(
+      SendMessageW(ParentHandle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd_)));
+  return brush ? brush : GetSysColorBrush(COLOR_BTNFACE);
+}
+
+void TWinControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
+  Left = left;
+  Top = top;
+  Width = width;
+  Height = height;
+  if (hwnd_) SetWindowPos(hwnd_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TWinControl::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  if (hwnd_) EnableWindow(hwnd_, enabled);
+}
+
+bool TWinControl::CanFocus() const {
+  if (!TabStop) return false;
+  for (const TWinControl* c = this; c; c = c->parent_)
+    if (!c->enabled_) return false;
+  return true;
+}
+
+void TWinControl::SetFocus() {
+  ::SetFocus(Handle());
+}
+
+bool TWinControl::Focused() const {
+  return hwnd_ && GetFocus() == hwnd_;
+}
+
+TWinControl* TWinControl::FromHandle(HWND hwnd) {
+  return hwnd ? static_cast<TWinControl*>(GetPropW(hwnd, kControlProperty)) : nullptr;
+}
+
+bool TWinControl::ReflectNotification(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  HWND from = nullptr;
+  switch (msg) {
+    case WM_COMMAND:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      from = reinterpret_cast<HWND>(lParam);
+      break;
+    case WM_NOTIFY:
+      from = lParam ? reinterpret_cast<const NMHDR*>(lParam)->hwndFrom : nullptr;
+      break;
+    default:
+      return false;
+  }
+  TWinControl* control = FromHandle(from);
+  return control && control->Notification(msg, wParam, lParam, result);
+}
+
+// --- TButton ---------------------------------------------------------------------------------
+
+TWinControl::TCreateParams TButton::CreateParams() const {
+  return {L"BUTTON", BS_PUSHBUTTON, 0};
+}
+
+void TButton::Click() {
+  if (OnClick.Assigned()) OnClick(this);
+}
+
+bool TButton::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (msg) {
+    // A focused button looks like the default one: Enter clicks it.
+    case WM_SETFOCUS:
+      TWinControl::WndProc(msg, wParam, lParam, result);
+      SendMessageW(Handle(), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+      return false;
+    case WM_KILLFOCUS:
+      SendMessageW(Handle(), BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+      return false;
+    case WM_KEYDOWN:
+      if (wParam != VK_RETURN) break;
+      if (KeyDown(VK_SHIFT) || KeyDown(VK_CONTROL) || KeyDown(VK_MENU)) return false;
+      Click();
+      result = 0;
+      return true;
+    default:
+      break;
+  }
+  return TWinControl::WndProc(msg, wParam, lParam, result);
+}
+
+bool TButton::Notification(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
+  if (msg != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return false;
+  Click();
+  result = 0;
+  return true;
+}
+
+// --- TCheckBox -------------------------------------------------------------------------------
+
+// Not an automatic check box: the control decides every change of state.
+TWinControl::TCreateParams TCheckBox::CreateParams() const {
+  return {L"BUTTON", BS_CHECKBOX, 0};
+}
+
+void TCheckBox::CreateWnd() {
+  SendMessageW(Handle(), BM_SETCHECK, checked_ ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void TCheckBox::SetChecked(bool checked) {
+  if (checked == checked_) return;
+  checked_ = checked;
+  if (HandleAllocated()) SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  if (OnClick.Assigned()) OnClick(this);
+}
+
+bool TCheckBox::Notification(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
+  if (msg != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return false;
+  SetChecked(!checked_);
+  result = 0;
+  return true;
+}
+
+// --- TGroupBox -------------------------------------------------------------------------------
+
+TWinControl::TCreateParams TGroupBox::CreateParams() const {
+  return {L"BUTTON", BS_GROUPBOX | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT};
+}
+
+bool TGroupBox::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (msg) {
+    // The box window holds its controls, so it gets their notifications.
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      return ReflectNotification(msg, wParam, lParam, result);
+    // The button class paints only the frame and the caption; the inside is the parent's
+    // background.
+    case WM_ERASEBKGND: {
+      const auto dc = reinterpret_cast<HDC>(wParam);
+      RECT r;
+      GetClientRect(Handle(), &r);
+      FillRect(dc, &r, ParentBackground(dc));
+      result = 1;
+      return true;
+    }
+    default:
+      return TWinControl::WndProc(msg, wParam, lParam, result);
+  }
+}
+
+// --- TLabel ----------------------------------------------------------------------------------
+
+TWinControl::TCreateParams TLabel::CreateParams() const {
+  return {L"STATIC", SS_LEFTNOWORDWRAP, 0};
+}
+
+// --- TImage ----------------------------------------------------------------------------------
+
+TImage::~TImage() {
+  // The window goes first: it may still draw the picture.
+  if (HandleAllocated()) DestroyWindow(Handle());
+  if (picture_) DeleteObject(picture_);
+}
+
+TWinControl::TCreateParams TImage::CreateParams() const {
+  RegisterGraphicClass();
+  return {kGraphicClass, 0, 0};
+}
+
+void TImage::SetPicture(HBITMAP bitmap) {
+  const auto copy = static_cast<HBITMAP>(CopyImage(bitmap, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  if (!copy) throw Exception("Cannot copy the picture");
+  if (picture_) DeleteObject(picture_);
+  picture_ = copy;
+  BITMAP info{};
+  GetObjectW(picture_, sizeof info, &info);
+  Width = info.bmWidth;
+  Height = info.bmHeight < 0 ? -info.bmHeight : info.bmHeight;
+  if (HandleAllocated()) {
+    SetWindowPos(Handle(), nullptr, 0, 0, Width, Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(Handle(), nullptr, FALSE);
+  }
+}
+
+bool TImage::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      result = 1;
+      return true;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      const HDC dc = BeginPaint(Handle(), &ps);
+      RECT r;
+      GetClientRect(Handle(), &r);
+      if (picture_) {
+        const HDC source = CreateCompatibleDC(dc);
+        const HGDIOBJ old = SelectObject(source, picture_);
+        BitBlt(dc, 0, 0, Width, Height, source, 0, 0, SRCCOPY);
+        SelectObject(source, old);
+        DeleteDC(source);
+        ExcludeClipRect(dc, 0, 0, Width, Height);
+      }
+      FillRect(dc, &r, ParentBackground(dc));
+      EndPaint(Handle(), &ps);
+      result = 0;
+      return true;
+    }
+    default:
+      return TWinControl::WndProc(msg, wParam, lParam, result);
+  }
+}
+
+// --- TBevel ----------------------------------------------------------------------------------
+
+TWinControl::TCreateParams TBevel::CreateParams() const {
+  RegisterGraphicClass();
+  return {kGraphicClass, 0, 0};
+}
+
+// Behind its siblings, so that what it frames is drawn over its inside.
+void TBevel::CreateWnd() {
+  SetWindowPos(Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+bool TBevel::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      result = 1;
+      return true;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      const HDC dc = BeginPaint(Handle(), &ps);
+      RECT r;
+      GetClientRect(Handle(), &r);
+      FillRect(dc, &r, ParentBackground(dc));
+      // Shadow on the top and left edges, highlight on the bottom and right ones.
+      DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+      EndPaint(Handle(), &ps);
+      result = 0;
+      return true;
+    }
+    default:
+      return TWinControl::WndProc(msg, wParam, lParam, result);
+  }
+}
+
+// --- TTrackBar -------------------------------------------------------------------------------
+
+TWinControl::TCreateParams TTrackBar::CreateParams() const {
+  InitCommonControlClasses();
+  DWORD style = TBS_HORZ | TBS_AUTOTICKS | TBS_FIXEDLENGTH;
+  switch (TickMarks) {
+    case TTickMarks::BottomRight:
+      style |= TBS_BOTTOM;
+      break;
+    case TTickMarks::TopLeft:
+      style |= TBS_TOP;
+      break;
+    case TTickMarks::Both:
+      style |= TBS_BOTH;
+      break;
+  }
+  return {TRACKBAR_CLASSW, style, 0};
+}
+
+void TTrackBar::CreateWnd() {
+  const HWND h = Handle();
+  SendMessageW(h, TBM_SETRANGEMIN, FALSE, Min);
+  SendMessageW(h, TBM_SETRANGEMAX, FALSE, Max);
+  SendMessageW(h, TBM_SETLINESIZE, 0, LineSize);
+  SendMessageW(h, TBM_SETPAGESIZE, 0, PageSize);
+  SendMessageW(h, TBM_SETTICFREQ, static_cast<WPARAM>(Frequency), 0);
+  SendMessageW(h, TBM_SETTHUMBLENGTH, static_cast<WPARAM>(ThumbLength), 0);
+  SendMessageW(h, TBM_SETPOS, TRUE, position_);
+}
+
+void TTrackBar::SetPosition(int32_t position) {
+  if (Min <= Max) position = std::clamp(position, Min, Max);
+  if (position == position_) return;
+  // Held before the window hears of it: a notification the window may send then is no
+  // change any more.
+  position_ = position;
+  if (HandleAllocated()) SendMessageW(Handle(), TBM_SETPOS, TRUE, position);
+  if (OnChange.Assigned()) OnChange(this);
+}
+
+void TTrackBar::PositionChanged(int32_t position) {
+  if (position == position_) return;
+  position_ = position;
+  if (OnChange.Assigned()) OnChange(this);
+}
+
+bool TTrackBar::Notification(UINT msg, WPARAM, LPARAM, LRESULT& result) {
+  if (msg != WM_HSCROLL && msg != WM_VSCROLL) return false;
+  PositionChanged(static_cast<int32_t>(SendMessageW(Handle(), TBM_GETPOS, 0, 0)));
+  result = 0;
+  return true;
+}
+
+// --- TSpinEdit -------------------------------------------------------------------------------
+
+TWinControl::TCreateParams TSpinEdit::CreateParams() const {
+  InitCommonControlClasses();
+  return {L"EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_CLIPCHILDREN, WS_EX_CLIENTEDGE};
+}
+
+void TSpinEdit::CreateWnd() {
+  const HWND edit = Handle();
+  RECT r;
+  GetClientRect(edit, &r);
+  // The buttons sit inside the field, at its right end; they only ever ask for a step.
+  upDown_ = CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, r.right - kSpinButtonWidth, 0,
+                            kSpinButtonWidth, r.bottom, edit, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (upDown_) {
+    SendMessageW(upDown_, UDM_SETRANGE32, static_cast<WPARAM>(-100), 100);
+    SendMessageW(upDown_, UDM_SETPOS32, 0, 0);
+    UDACCEL accel{0, 1};
+    SendMessageW(upDown_, UDM_SETACCEL, 1, reinterpret_cast<LPARAM>(&accel));
+  }
+  SendMessageW(edit, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, kSpinButtonWidth + 1));
+  SetWindowTextW(edit, Widen(text_).c_str());
+}
+
+int32_t TSpinEdit::Value() const {
+  return ParseInteger(text_).value_or(MinValue);
+}
+
+int32_t TSpinEdit::CheckValue(int32_t value) const {
+  if (MaxValue == MinValue) return value;
+  return std::clamp(value, std::min(MinValue, MaxValue), std::max(MinValue, MaxValue));
+}
+
+void TSpinEdit::SetValue(int32_t value) {
+  SetText(std::to_string(CheckValue(value)));
+}
+
+void TSpinEdit::Step(int32_t delta) {
+  const int64_t next = std::clamp<int64_t>(int64_t{Value()} + delta, INT32_MIN, INT32_MAX);
+  SetValue(static_cast<int32_t>(next));
+}
+
+void TSpinEdit::SetText(const std::string& text) {
+  if (text == text_) return;
+  if (!HandleAllocated()) {
+    text_ = text;
+    if (OnChange.Assigned()) OnChange(this);
+    return;
+  }
+  SetWindowTextW(Handle(), Widen(text).c_str());
+  // The field's change notification has taken the text already, unless it sent none.
+  TextChanged();
+}
+
+void TSpinEdit::TextChanged() {
+  std::string text = WindowText(Handle());
+  if (text == text_) return;
+  text_ = std::move(text);
+  if (OnChange.Assigned()) OnChange(this);
+}
+
+bool TSpinEdit::IsValidChar(wchar_t c) const {
+  wchar_t separator[4] = L".";
+  GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 4);
+  if ((c >= L'0' && c <= L'9') || c == L'+' || c == L'-' || c == separator[0]) return true;
+  return c < 32 && c != L'\r';
+}
+
+bool TSpinEdit::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (msg) {
+    case WM_NOTIFY: {
+      const auto* n = reinterpret_cast<const NMUPDOWN*>(lParam);
+      if (!upDown_ || n->hdr.hwndFrom != upDown_ || n->hdr.code != static_cast<UINT>(UDN_DELTAPOS)) break;
+      if (!Focused()) SetFocus();
+      Step(n->iDelta > 0 ? Increment : -Increment);
+      result = TRUE;  // the buttons keep no position of their own
+      return true;
+    }
+    case WM_KEYDOWN:
+      if (wParam != VK_UP && wParam != VK_DOWN) break;
+      Step(wParam == VK_UP ? Increment : -Increment);
+      result = 0;
+      return true;
+    case WM_CHAR:
+      if (IsValidChar(static_cast<wchar_t>(wParam))) break;
+      ControlBeep();
+      result = 0;
+      return true;
+    case WM_LBUTTONDOWN:
+      mouseDown_ = true;
+      result = DefaultHandler(msg, wParam, lParam);
+      mouseDown_ = false;
+      return true;
+    case WM_SETFOCUS:
+      TWinControl::WndProc(msg, wParam, lParam, result);
+      result = DefaultHandler(msg, wParam, lParam);
+      // Entered by the keyboard or the buttons: typing replaces the whole value.
+      if (!mouseDown_) SendMessageW(Handle(), EM_SETSEL, 0, -1);
+      return true;
+    case WM_KILLFOCUS: {
+      result = DefaultHandler(msg, wParam, lParam);
+      const int32_t value = Value();
+      if (CheckValue(value) != value) SetValue(value);
+      return true;
+    }
+    default:
+      break;
+  }
+  return TWinControl::WndProc(msg, wParam, lParam, result);
+}
+
+bool TSpinEdit::Notification(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
+  if (msg != WM_COMMAND || HIWORD(wParam) != EN_CHANGE) return false;
+  TextChanged();
+  result = 0;
+  return true;
+}
+
+}  // namespace corvelle
