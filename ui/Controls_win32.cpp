@@ -9,6 +9,7 @@
 #include "ui/Application.h"
 #include "ui/Exceptions.h"
 #include "ui/Forms.h"
+#include "ui/WideText.h"
 
 namespace corvelle {
 
@@ -20,23 +21,6 @@ constexpr wchar_t kControlProperty[] = L"CorvelleControl";
 constexpr wchar_t kGraphicClass[] = L"CorvelleGraphicControl";
 constexpr UINT_PTR kSubclassId = 1;
 constexpr int kSpinButtonWidth = 15;
-
-std::wstring Widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
-std::string Narrow(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int n =
-      WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
 
 std::string WindowText(HWND hwnd) {
   std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');

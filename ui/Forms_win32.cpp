@@ -5,19 +5,12 @@
 #include "ui/Application.h"
 #include "ui/Controls.h"
 #include "ui/Exceptions.h"
+#include "ui/WideText.h"
 
 namespace corvelle {
 namespace {
 
 constexpr wchar_t kFormClass[] = L"CorvelleForm";
-
-std::wstring Widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
 
 void RegisterFormClass(WNDPROC proc) {
   static bool registered = false;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/windows/TestSupport.h"
 #include "imaging/FastDIB.h"
 #include "imaging/JpegDecoder.h"
 #include "shell/Entry.h"
@@ -68,20 +69,6 @@ bool KeyExists() {
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
   RegCloseKey(key);
   return true;
-}
-
-// Whether a quit request waits in the queue; takes everything, so each check starts clean.
-bool TakeQuitRequest() {
-  MSG msg;
-  bool quit = false;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      quit = true;
-      continue;
-    }
-    DispatchMessageW(&msg);
-  }
-  return quit;
 }
 
 bool Checked(TWinControl& c) {

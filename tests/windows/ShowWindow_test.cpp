@@ -2,26 +2,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "tests/windows/TestSupport.h"
 #include "shell/Settings.h"
 #include "show/ufmMain.h"
 #include "ui/Application.h"
 
 namespace corvelle {
 namespace {
-
-// Whether a quit request is waiting in the queue; takes it, so the next check starts clean.
-bool TakeQuitRequest() {
-  MSG msg;
-  bool quit = false;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      quit = true;
-      continue;
-    }
-    DispatchMessageW(&msg);
-  }
-  return quit;
-}
 
 // The cursor's display count, read without changing it.
 int CursorCount() {
