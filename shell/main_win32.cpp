@@ -2,4 +2,6 @@
 
 #include "shell/Entry.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return corvelle::RunProgram(GetCommandLineA()); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  return corvelle::RunProgram(GetCommandLineA());
+}

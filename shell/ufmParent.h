@@ -6,10 +6,10 @@
 namespace corvelle {
 
 class TfmParent : public TForm {
-public:
+ public:
   void FormCreate(TObject* Sender);
 
-protected:
+ protected:
   friend class TForm;
   TfmParent();
 };

@@ -26,7 +26,7 @@ namespace corvelle {
 inline constexpr UINT WM_EFFECT_DONE = WM_USER + 292;
 
 class TfmSlideShow : public TForm {
-public:
+ public:
   ~TfmSlideShow() override;
 
   // The two timers of the form, both disabled when it is created.
@@ -61,12 +61,12 @@ public:
   void LoadPicture(int32_t Index, TFastDIB& Dest);
   void PresentFrame();
 
-protected:
+ protected:
   friend class TForm;
   TfmSlideShow();
   bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
-private:
+ private:
   void EraseBackground(LRESULT& result);
 };
 

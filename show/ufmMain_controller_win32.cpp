@@ -92,9 +92,13 @@ void TfmSlideShow::ChangePicTimerTimer(TObject*) {
   StartNextTransition();
 }
 
-void TfmSlideShow::StatTimerTimer(TObject*) { PresentFrame(); }
+void TfmSlideShow::StatTimerTimer(TObject*) {
+  PresentFrame();
+}
 
-void TfmSlideShow::TransitionFrame(TObject*) { PresentFrame(); }
+void TfmSlideShow::TransitionFrame(TObject*) {
+  PresentFrame();
+}
 
 void TfmSlideShow::TransitionFinished(TObject*) {
   // Never freed inside its own callbacks: its timer handler is still running.

@@ -1,8 +1,8 @@
 // The show as a window: borderless, maximised over the screen, never erased, without a
 // cursor, ended by the first qualifying input.
+#include "shell/Settings.h"
 #include "show/InputRule.h"
 #include "show/ufmMain.h"
-#include "shell/Settings.h"
 
 namespace corvelle {
 
@@ -40,14 +40,18 @@ void TfmSlideShow::FormHide(TObject*) {
   ShowCursor(TRUE);
 }
 
-void TfmSlideShow::FormDestroy(TObject*) { Application.Terminate(); }
+void TfmSlideShow::FormDestroy(TObject*) {
+  Application.Terminate();
+}
 
 void TfmSlideShow::AppMessage(MSG& Msg, bool&) {
   if (MessageEndsShow(Msg.message, Msg.lParam, Settings.MouseMoveExit, StartCursorPos.x, StartCursorPos.y))
     Application.Terminate();
 }
 
-void TfmSlideShow::EraseBackground(LRESULT& result) { result = 1; }
+void TfmSlideShow::EraseBackground(LRESULT& result) {
+  result = 1;
+}
 
 bool TfmSlideShow::HandleMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
   switch (msg) {

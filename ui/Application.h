@@ -18,7 +18,7 @@ class TForm;
 using TMessageEvent = TEvent<MSG&, bool&>;
 
 class TApplication : public TObject {
-public:
+ public:
   // Registers the window classes and makes the hidden application window.
   void Initialize();
 
@@ -55,7 +55,7 @@ public:
   // Tests replace the message box by their own record of the error.
   TEvent<const std::string&> OnException;
 
-private:
+ private:
   bool ProcessMessage(MSG& msg);
 
   HWND handle_ = nullptr;

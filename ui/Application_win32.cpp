@@ -78,6 +78,8 @@ void TApplication::ShowException(const char* text) {
   MessageBoxA(nullptr, message.c_str(), Title.c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
 
-void TApplication::ShowException(const std::exception& e) { ShowException(e.what()); }
+void TApplication::ShowException(const std::exception& e) {
+  ShowException(e.what());
+}
 
 }  // namespace corvelle

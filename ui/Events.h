@@ -8,7 +8,7 @@ namespace corvelle {
 
 // The root of every object that can be an event's sender.
 class TObject {
-public:
+ public:
   TObject() = default;
   TObject(const TObject&) = delete;
   TObject& operator=(const TObject&) = delete;
@@ -17,7 +17,7 @@ public:
 
 template <class... Args>
 class TEvent {
-public:
+ public:
   TEvent() = default;
 
   // Binds a member function of a live object: TEvent<...>::Of<&T::Handler>(this).
@@ -43,7 +43,7 @@ public:
 
   void operator()(Args... args) const { thunk_(object_, std::forward<Args>(args)...); }
 
-private:
+ private:
   void* object_ = nullptr;
   void (*thunk_)(void*, Args...) = nullptr;
 };

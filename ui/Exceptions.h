@@ -7,7 +7,7 @@
 namespace corvelle {
 
 class Exception : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 

@@ -35,7 +35,7 @@ inline constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2;
 class TWinControl;
 
 class TForm : public TObject {
-public:
+ public:
   // Creates a form of class T and runs its OnCreate, as the framework's constructor does.
   template <class T>
   static T* New() {
@@ -98,7 +98,7 @@ public:
   TCloseEvent OnClose;
   TCanResizeEvent OnCanResize;
 
-protected:
+ protected:
   TForm() = default;
 
   void DoCreate();
@@ -108,7 +108,7 @@ protected:
   // The default window procedure, once the form and the framework have had their say.
   LRESULT DefaultHandler(UINT msg, WPARAM wParam, LPARAM lParam);
 
-private:
+ private:
   friend class TWinControl;
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);

@@ -69,9 +69,15 @@ void TForm::CreateHandle() {
   DWORD style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
   DWORD exStyle = 0;
   switch (BorderStyle) {
-    case TBorderStyle::None: style |= WS_POPUP; break;
-    case TBorderStyle::Single: style |= WS_CAPTION | WS_BORDER; break;
-    case TBorderStyle::Sizeable: style |= WS_CAPTION | WS_THICKFRAME; break;
+    case TBorderStyle::None:
+      style |= WS_POPUP;
+      break;
+    case TBorderStyle::Single:
+      style |= WS_CAPTION | WS_BORDER;
+      break;
+    case TBorderStyle::Sizeable:
+      style |= WS_CAPTION | WS_THICKFRAME;
+      break;
   }
   if (BorderStyle != TBorderStyle::None) {
     if (BorderIcons & biSystemMenu) style |= WS_SYSMENU;
@@ -192,7 +198,9 @@ bool TForm::RestoreFocus() {
   return focus && IsChild(hwnd_, focus);
 }
 
-bool TForm::HandleMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+bool TForm::HandleMessage(UINT, WPARAM, LPARAM, LRESULT&) {
+  return false;
+}
 
 LRESULT TForm::DefaultHandler(UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd_, msg, wParam, lParam);
@@ -252,9 +260,8 @@ bool TForm::FrameworkMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
 LRESULT TForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   bool handled = false;
-  GuardCallback([&] {
-    handled = HandleMessage(msg, wParam, lParam, result) || FrameworkMessage(msg, wParam, lParam, result);
-  });
+  GuardCallback(
+      [&] { handled = HandleMessage(msg, wParam, lParam, result) || FrameworkMessage(msg, wParam, lParam, result); });
   if (handled) return result;
   if (msg == WM_ERASEBKGND) {
     RECT r;

@@ -16,7 +16,9 @@ void Randomize() {
   RandSeed(static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
 }
 
-void RandSeed(uint32_t seed) { Generator().seed(seed); }
+void RandSeed(uint32_t seed) {
+  Generator().seed(seed);
+}
 
 int32_t Random(int32_t bound) {
   if (bound <= 0) return 0;

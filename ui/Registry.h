@@ -10,7 +10,7 @@
 namespace corvelle {
 
 class TRegistry {
-public:
+ public:
   explicit TRegistry(HKEY root = HKEY_CURRENT_USER) : root_(root) {}
   ~TRegistry() { CloseKey(); }
   TRegistry(const TRegistry&) = delete;
@@ -34,7 +34,7 @@ public:
   // platform does not enforce key security.
   static void SetDeniedAccess(REGSAM rights) { deniedAccess_ = rights; }
 
-private:
+ private:
   bool Open(const std::string& key, REGSAM access, bool canCreate);
 
   HKEY root_;

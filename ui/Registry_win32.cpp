@@ -20,9 +20,13 @@ bool TRegistry::Open(const std::string& key, REGSAM access, bool canCreate) {
   return true;
 }
 
-bool TRegistry::OpenKey(const std::string& key, bool canCreate) { return Open(key, KEY_ALL_ACCESS, canCreate); }
+bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
+  return Open(key, KEY_ALL_ACCESS, canCreate);
+}
 
-bool TRegistry::OpenKeyReadOnly(const std::string& key) { return Open(key, KEY_READ, false); }
+bool TRegistry::OpenKeyReadOnly(const std::string& key) {
+  return Open(key, KEY_READ, false);
+}
 
 void TRegistry::CloseKey() {
   if (key_) {

@@ -12,7 +12,7 @@
 namespace corvelle {
 
 class TResourceStream {
-public:
+ public:
   // Opens a resource by integer id ("#1100") or by name; names and types compare without
   // regard to case. Raises Exception when there is no such resource.
   TResourceStream(int id, const std::string& type);
@@ -21,7 +21,7 @@ public:
   const uint8_t* Data() const { return data_; }
   size_t Size() const { return size_; }
 
-private:
+ private:
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
 };

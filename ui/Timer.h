@@ -12,7 +12,7 @@
 namespace corvelle {
 
 class TTimer : public TObject {
-public:
+ public:
   TTimer();
   ~TTimer() override;
 
@@ -30,7 +30,7 @@ public:
 
   TNotifyEvent OnTimer;
 
-private:
+ private:
   void Update();
 
   bool enabled_ = true;

@@ -4,8 +4,8 @@
 
 #include <unordered_map>
 
-#include "ui/Timer.h"
 #include "ui/Application.h"
+#include "ui/Timer.h"
 
 namespace corvelle {
 namespace {
@@ -24,7 +24,9 @@ void CALLBACK TimerProc(HWND, UINT, UINT_PTR id, DWORD) {
 
 }  // namespace
 
-TTimer::TTimer() { Update(); }
+TTimer::TTimer() {
+  Update();
+}
 
 TTimer::~TTimer() {
   enabled_ = false;

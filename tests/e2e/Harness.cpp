@@ -16,10 +16,16 @@ extern char** environ;
 
 namespace corvelle::e2e {
 
-std::string ScrPath() { return std::string(CORVELLE_WINDOWS_BUILD_DIR) + "/shell/corvelle.scr"; }
-std::string TestHostPath() { return std::string(CORVELLE_WINDOWS_BUILD_DIR) + "/tests/e2e/corvelle-test-host.exe"; }
+std::string ScrPath() {
+  return std::string(CORVELLE_WINDOWS_BUILD_DIR) + "/shell/corvelle.scr";
+}
+std::string TestHostPath() {
+  return std::string(CORVELLE_WINDOWS_BUILD_DIR) + "/tests/e2e/corvelle-test-host.exe";
+}
 
-void Sleep(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+void Sleep(std::chrono::milliseconds duration) {
+  std::this_thread::sleep_for(duration);
+}
 
 WineProcess::WineProcess(const std::vector<std::string>& args) {
   std::vector<std::string> all{"wine"};
@@ -53,7 +59,9 @@ std::optional<int> WineProcess::WaitExit(std::chrono::milliseconds timeout) {
   }
 }
 
-bool WineProcess::Running() { return !WaitExit(0ms).has_value(); }
+bool WineProcess::Running() {
+  return !WaitExit(0ms).has_value();
+}
 
 std::string Quote(const std::string& text) {
   std::string out = "'";
@@ -73,10 +81,13 @@ CommandResult Run(const std::string& commandLine) {
   return result;
 }
 
-void Xdo(const std::string& arguments) { Run("xdotool " + arguments + " 2>/dev/null"); }
+void Xdo(const std::string& arguments) {
+  Run("xdotool " + arguments + " 2>/dev/null");
+}
 
 std::vector<std::string> FindWindows(const std::string& name) {
-  std::istringstream lines(Run("xdotool search --onlyvisible --name " + Quote("^" + name + "$") + " 2>/dev/null").output);
+  std::istringstream lines(
+      Run("xdotool search --onlyvisible --name " + Quote("^" + name + "$") + " 2>/dev/null").output);
   std::vector<std::string> ids;
   for (std::string id; std::getline(lines, id);)
     if (!id.empty()) ids.push_back(id);
@@ -108,7 +119,9 @@ Geometry WindowGeometry(const std::string& window) {
   return g;
 }
 
-void MovePointer(int x, int y) { Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y)); }
+void MovePointer(int x, int y) {
+  Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y));
+}
 
 namespace {
 const std::string kKey = "HKCU\\Software\\CorvelleScrSaver";
@@ -127,7 +140,9 @@ void RegWriteSettings(const TSettings& settings) {
   Run(script);
 }
 
-void RegDeleteSettings() { Run("wine reg delete " + Quote(kKey) + " /f >/dev/null 2>&1"); }
+void RegDeleteSettings() {
+  Run("wine reg delete " + Quote(kKey) + " /f >/dev/null 2>&1");
+}
 
 std::optional<uint32_t> RegGetDWord(const std::string& name) {
   const CommandResult r = Run("wine reg query " + Quote(kKey) + " /v " + name + " 2>/dev/null");
@@ -164,7 +179,9 @@ void Convert(const Screenshot& shot, const std::string& options, const std::stri
 }
 }  // namespace
 
-void SavePng(const Screenshot& shot, const std::string& path) { Convert(shot, "", path); }
+void SavePng(const Screenshot& shot, const std::string& path) {
+  Convert(shot, "", path);
+}
 
 void SaveJpeg(const Screenshot& shot, const std::string& path, int width) {
   Convert(shot, "-resize " + std::to_string(width) + "x -quality 90", path);

@@ -22,7 +22,7 @@ std::string TestHostPath();
 
 // A process started under Wine; killed when the object goes, if it still runs.
 class WineProcess {
-public:
+ public:
   explicit WineProcess(const std::vector<std::string>& args);
   ~WineProcess();
   WineProcess(const WineProcess&) = delete;
@@ -33,7 +33,7 @@ public:
   bool Running();
   pid_t Pid() const { return pid_; }
 
-private:
+ private:
   pid_t pid_ = -1;
   std::optional<int> exitCode_;
 };

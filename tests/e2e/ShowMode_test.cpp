@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kShowWindow = "Corvelle Screensaver";
 
 class ShowMode : public testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     // A Wine window that stays up keeps Wine following the pointer between shows.
     idle_ = new WineProcess({TestHostPath(), "idle"});

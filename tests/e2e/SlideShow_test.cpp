@@ -68,7 +68,7 @@ void SaveForDocs(const Screenshot& shot, const char* name) {
 }
 
 class SlideShowE2E : public testing::Test {
-protected:
+ protected:
   void SetUp() override { RegDeleteSettings(); }
   void TearDown() override { RegDeleteSettings(); }
 

@@ -36,8 +36,8 @@ HWND MakeWindow(const wchar_t* name, int x, int y, int w, int h) {
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
   wc.lpszClassName = L"CorvelleTestHost";
   RegisterClassW(&wc);
-  return CreateWindowExW(0, wc.lpszClassName, name, WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr,
-                         wc.hInstance, nullptr);
+  return CreateWindowExW(0, wc.lpszClassName, name, WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr, wc.hInstance,
+                         nullptr);
 }
 
 int Loop(DWORD milliseconds) {

@@ -5,7 +5,9 @@
 namespace corvelle {
 namespace {
 
-intptr_t At(uint32_t x, uint32_t y) { return static_cast<intptr_t>((y << 16) | (x & 0xFFFF)); }
+intptr_t At(uint32_t x, uint32_t y) {
+  return static_cast<intptr_t>((y << 16) | (x & 0xFFFF));
+}
 
 struct MessageCase {
   uint32_t message;
@@ -52,12 +54,10 @@ TEST_P(MouseMoveWithExitOn, EndsStrictlyBeyondFivePixelsOnEitherAxis) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MouseMoveWithExitOn,
-                         testing::Values(MoveCase{100, 200, false}, MoveCase{105, 200, false},
-                                         MoveCase{95, 200, false}, MoveCase{100, 205, false},
-                                         MoveCase{100, 195, false}, MoveCase{105, 205, false},
-                                         MoveCase{106, 200, true}, MoveCase{94, 200, true},
-                                         MoveCase{100, 206, true}, MoveCase{100, 194, true},
-                                         MoveCase{0, 0, true}));
+                         testing::Values(MoveCase{100, 200, false}, MoveCase{105, 200, false}, MoveCase{95, 200, false},
+                                         MoveCase{100, 205, false}, MoveCase{100, 195, false},
+                                         MoveCase{105, 205, false}, MoveCase{106, 200, true}, MoveCase{94, 200, true},
+                                         MoveCase{100, 206, true}, MoveCase{100, 194, true}, MoveCase{0, 0, true}));
 
 TEST(MouseMove, CoordinatesAreTheUnsignedLowAndHighWords) {
   // A position left of the screen arrives as 0xFFFF: far away from a start at the origin,

@@ -18,18 +18,16 @@ TEST_P(RunModeFromCommandLine, SecondCharacterOfFirstArgumentDecides) {
   EXPECT_EQ(DecideRunMode(modeArgument), GetParam().mode) << GetParam().commandLine;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RunModeFromCommandLine,
-                         testing::Values(ModeCase{"/p 5678", TRunMode::Preview}, ModeCase{"/P 5678", TRunMode::Preview},
-                                         ModeCase{"-p 5678", TRunMode::Preview}, ModeCase{"xp", TRunMode::Preview},
-                                         ModeCase{"/c", TRunMode::Configuration},
-                                         ModeCase{"/C", TRunMode::Configuration},
-                                         ModeCase{"/c:1234", TRunMode::Configuration},
-                                         ModeCase{"\"/c\"", TRunMode::Configuration},
-                                         ModeCase{"/s", TRunMode::Show}, ModeCase{"/S", TRunMode::Show},
-                                         ModeCase{"/a", TRunMode::Show}, ModeCase{"p 5678", TRunMode::Show},
-                                         ModeCase{"", TRunMode::Show}, ModeCase{"   ", TRunMode::Show},
-                                         // Only a to z are upper-cased: no other letter maps to P.
-                                         ModeCase{"/\xF0", TRunMode::Show}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunModeFromCommandLine,
+    testing::Values(ModeCase{"/p 5678", TRunMode::Preview}, ModeCase{"/P 5678", TRunMode::Preview},
+                    ModeCase{"-p 5678", TRunMode::Preview}, ModeCase{"xp", TRunMode::Preview},
+                    ModeCase{"/c", TRunMode::Configuration}, ModeCase{"/C", TRunMode::Configuration},
+                    ModeCase{"/c:1234", TRunMode::Configuration}, ModeCase{"\"/c\"", TRunMode::Configuration},
+                    ModeCase{"/s", TRunMode::Show}, ModeCase{"/S", TRunMode::Show}, ModeCase{"/a", TRunMode::Show},
+                    ModeCase{"p 5678", TRunMode::Show}, ModeCase{"", TRunMode::Show}, ModeCase{"   ", TRunMode::Show},
+                    // Only a to z are upper-cased: no other letter maps to P.
+                    ModeCase{"/\xF0", TRunMode::Show}));
 
 TEST(SplitCommandLine, SpacesAndControlCharactersSeparateQuotesGroupAndAreDropped) {
   using V = std::vector<std::string>;
@@ -58,12 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(IntCase{"5678", 5678}, IntCase{"+5678", 5678}, IntCase{"-5678", -5678}, IntCase{"0", 0},
                     IntCase{"$1A2b", 0x1A2B}, IntCase{"x1A", 0x1A}, IntCase{"X1a", 0x1A}, IntCase{"0x1A", 0x1A},
                     IntCase{"0X1a", 0x1A}, IntCase{"-$10", -16}, IntCase{"2147483647", 2147483647},
-                    IntCase{"-2147483648", INT32_MIN}, IntCase{"$7FFFFFFF", 2147483647},
-                    IntCase{"", std::nullopt}, IntCase{"-", std::nullopt}, IntCase{"$", std::nullopt},
-                    IntCase{"0x", std::nullopt}, IntCase{"abc", std::nullopt}, IntCase{"12x", std::nullopt},
-                    IntCase{" 12", std::nullopt}, IntCase{"12 ", std::nullopt}, IntCase{"1A", std::nullopt},
-                    IntCase{"2147483648", std::nullopt}, IntCase{"-2147483649", std::nullopt},
-                    IntCase{"99999999999999999999", std::nullopt}, IntCase{"$100000000", std::nullopt}));
+                    IntCase{"-2147483648", INT32_MIN}, IntCase{"$7FFFFFFF", 2147483647}, IntCase{"", std::nullopt},
+                    IntCase{"-", std::nullopt}, IntCase{"$", std::nullopt}, IntCase{"0x", std::nullopt},
+                    IntCase{"abc", std::nullopt}, IntCase{"12x", std::nullopt}, IntCase{" 12", std::nullopt},
+                    IntCase{"12 ", std::nullopt}, IntCase{"1A", std::nullopt}, IntCase{"2147483648", std::nullopt},
+                    IntCase{"-2147483649", std::nullopt}, IntCase{"99999999999999999999", std::nullopt},
+                    IntCase{"$100000000", std::nullopt}));
 
 }  // namespace
 }  // namespace corvelle

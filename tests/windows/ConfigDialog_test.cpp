@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/windows/TestSupport.h"
 #include "imaging/FastDIB.h"
 #include "imaging/JpegDecoder.h"
 #include "shell/Entry.h"
 #include "shell/Settings.h"
 #include "shell/ufmCfgpas.h"
+#include "tests/windows/TestSupport.h"
 #include "ui/Application.h"
 #include "ui/ResourceStream.h"
 

@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kKey = "Software\\CorvelleScrSaver";
 
 class SettingsStore : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
     Settings = TSettings{};

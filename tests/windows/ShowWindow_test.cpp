@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "tests/windows/TestSupport.h"
 #include "shell/Settings.h"
 #include "show/ufmMain.h"
+#include "tests/windows/TestSupport.h"
 #include "ui/Application.h"
 
 namespace corvelle {
@@ -18,7 +18,7 @@ int CursorCount() {
 }
 
 class ShowWindowTest : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Application.Initialize();
     Settings = TSettings{};
@@ -63,10 +63,10 @@ TEST_F(ShowWindowTest, HookEndsTheShowOnTheMessagesOfTheTable) {
   form->Show();
   ASSERT_FALSE(TakeQuitRequest()) << "showing the window must not end the show";
   for (int m : {WM_ACTIVATE, WM_ACTIVATEAPP, WM_NCACTIVATE, WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP,
-                 WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN})
+                WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN})
     EXPECT_TRUE(Hook(m, 0, 0)) << std::hex << m;
   for (int m : {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP, WM_MOUSEWHEEL, WM_MOUSEHWHEEL, WM_CHAR, WM_TIMER, WM_PAINT,
-                 WM_NULL, WM_USER + 292})
+                WM_NULL, WM_USER + 292})
     EXPECT_FALSE(Hook(m, 0, 0)) << std::hex << m;
 }
 

@@ -19,7 +19,9 @@ namespace {
 
 constexpr int32_t kW = 160, kH = 120;
 
-std::vector<uint8_t> Bytes(const TFastDIB& b) { return {b.Bits(), b.Bits() + b.SizeBytes()}; }
+std::vector<uint8_t> Bytes(const TFastDIB& b) {
+  return {b.Bits(), b.Bits() + b.SizeBytes()};
+}
 
 // Catalogue picture `index` as the show loads it at the test's screen size.
 std::vector<uint8_t> Picture(int32_t index) {
@@ -41,7 +43,7 @@ bool Pump() {
 }
 
 class SlideShow : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Application.Initialize();
     RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\CorvelleScrSaver");
@@ -121,8 +123,7 @@ TEST_F(SlideShow, WithMotionTheFirstFramesShowPictureZero) {
   const auto frame = Bytes(form->EffectFrame);
   const auto zero = Picture(0);
   size_t same = 0;
-  for (size_t i = 0; i < frame.size(); i += 4)
-    same += std::memcmp(&frame[i], &zero[i], 3) == 0;
+  for (size_t i = 0; i < frame.size(); i += 4) same += std::memcmp(&frame[i], &zero[i], 3) == 0;
   EXPECT_GT(same, frame.size() / 4 / 4) << "too few pixels of picture 0 on the first frame";
 }
 
