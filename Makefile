@@ -32,6 +32,15 @@ test-windows:
 test-e2e:
 	@ctest --preset e2e
 
+# Benchmarks of the pixel operations and whole frames against memcpy and pixman, in their own
+# preset: optimised like the product and without the sanitizers of the native preset. The
+# repetitions run interleaved, so that a busy moment of the machine spreads over all rows.
+BENCH_ARGS ?= --benchmark_repetitions=7 --benchmark_min_time=0.2 --benchmark_enable_random_interleaving=true
+bench: deps
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench -j $(JOBS) -- --no-print-directory >/dev/null
+	@build/bench/bench/corvelle_bench $(BENCH_ARGS)
+
 run: deps
 	@$(MAKE) --no-print-directory windows
 	@scripts/run-show.sh

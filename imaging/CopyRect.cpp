@@ -7,9 +7,19 @@
 #include <cstring>
 
 #include "imaging/FastDIB.h"
+#include "imaging/Kernels.h"
 #include "imaging/PixelCodec.h"
+#include "imaging/Reference.h"
 
 namespace corvelle {
+
+void CopyRowsReference(uint8_t* dest, ptrdiff_t destStride, const uint8_t* src, ptrdiff_t srcStride, size_t rowBytes,
+                       size_t rows) {
+  for (size_t i = 0; i < rows; ++i) {
+    const ptrdiff_t row = static_cast<ptrdiff_t>(i);
+    std::memmove(dest + row * destStride, src + row * srcStride, rowBytes);  // memmove: a buffer may copy within itself
+  }
+}
 
 void TFastDIB::CopyRect(const TFastDIB& src, int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t sx, int32_t sy) {
   if (!HasStorage() || !src.HasStorage()) return;
@@ -47,13 +57,11 @@ void TFastDIB::CopyRect(const TFastDIB& src, int32_t dx, int32_t dy, int32_t w, 
   if (W <= 0 || H <= 0) return;
 
   if (bpp_ == src.bpp_ && bpp_ >= 8) {
+    // Rows follow each other at the buffer's stride: row i + 1 starts one stride after row i.
     const size_t bytesPerPixel = bpp_ / 8u;
-    const size_t bytes = static_cast<size_t>(W) * bytesPerPixel;
-    for (int64_t i = 0; i < H; ++i) {
-      const uint8_t* s = src.Row(static_cast<int32_t>(SY + i)) + static_cast<size_t>(SX) * bytesPerPixel;
-      uint8_t* d = Row(static_cast<int32_t>(DY + i)) + static_cast<size_t>(DX) * bytesPerPixel;
-      std::memmove(d, s, bytes);  // memmove: a buffer may copy within itself
-    }
+    const uint8_t* s = src.Row(static_cast<int32_t>(SY)) + static_cast<size_t>(SX) * bytesPerPixel;
+    uint8_t* d = Row(static_cast<int32_t>(DY)) + static_cast<size_t>(DX) * bytesPerPixel;
+    Kernels().CopyRows(d, stride_, s, src.stride_, static_cast<size_t>(W) * bytesPerPixel, static_cast<size_t>(H));
     return;
   }
 

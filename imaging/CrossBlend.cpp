@@ -1,6 +1,7 @@
 // CrossBlend: this buffer := B + floor((A - B) * w / 256), byte by byte, the fourth byte of
 // each pixel included. It works on the rows' bytes without regard to pixels.
 #include "imaging/FastDIB.h"
+#include "imaging/Kernels.h"
 #include "imaging/TransitionOps.h"
 #include "ui/Exceptions.h"
 
@@ -26,7 +27,7 @@ void TFastDIB::CrossBlend(const TFastDIB& a, const TFastDIB& b, int32_t weight) 
                           b.AbsHeight() == AbsHeight() && a.Bpp() == Bpp() && b.Bpp() == Bpp();
   if (!sameFormat) throw Exception("CrossBlend needs three buffers of one size and format");
   if (Width() == 0 || AbsHeight() == 0) return;
-  CrossBlendReference(*this, a, b, weight);
+  Kernels().CrossBlend(*this, a, b, weight);
 }
 
 }  // namespace corvelle

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "imaging/Kernels.h"
 #include "ui/Exceptions.h"
 
 namespace corvelle {
@@ -96,7 +97,8 @@ void TFastDIB::CopyFrom(const TFastDIB& src, bool copyPixels) {
   }
   AllocateWithMasks(src.width_, src.height_, src.bpp_, src.rMask_, src.gMask_, src.bMask_);
   if (bpp_ <= 8) SetPalette(src.colors_);
-  if (copyPixels && src.bits_ && bits_) std::memcpy(bits_, src.bits_, SizeBytes());
+  // One block: the storage of both is SizeBytes() contiguous bytes, padding included.
+  if (copyPixels && src.bits_ && bits_) Kernels().CopyRows(bits_, 0, src.bits_, 0, SizeBytes(), 1);
 }
 
 }  // namespace corvelle

@@ -1,5 +1,8 @@
 #include "imaging/MaskDissolve.h"
 
+#include <algorithm>
+
+#include "imaging/Kernels.h"
 #include "imaging/TransitionOps.h"
 #include "ui/Exceptions.h"
 
@@ -35,7 +38,10 @@ void MaskDissolve(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask
   if (dest.Width() == 0 || dest.AbsHeight() == 0) return;
   if (dest.Bpp() != 32 || incoming.Bpp() != 32 || mask.Bpp() != 8)
     throw Exception("The dissolve needs 32-bit pictures and an 8-bit mask");
-  MaskDissolveReference(dest, incoming, mask, maskXor, threshold);
+  // Mask values are bytes: every threshold above 255 copies every pixel, every one at or
+  // below -32 leaves every pixel alone, so the kernels see thresholds in -32..256 only (and
+  // never form threshold + 32 beyond the 32-bit range).
+  Kernels().MaskDissolve(dest, incoming, mask, maskXor, std::clamp(threshold, -32, 256));
 }
 
 }  // namespace corvelle

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "imaging/FastDIB.h"
+#include "imaging/Kernels.h"
 #include "imaging/TransitionOps.h"
 #include "ui/Exceptions.h"
 
@@ -104,7 +105,7 @@ void TFastDIB::Resample(TFastDIB& dest, int filter) const {
   if (filter != kGaussianFilter) throw Exception("Unknown resampling filter " + std::to_string(filter));
   if (Width() == 0 || AbsHeight() == 0 || dest.Width() == 0 || dest.AbsHeight() == 0) return;
   if (Bpp() != 8 || dest.Bpp() != 8) throw Exception("Resampling needs 8-bit buffers");
-  ResampleGaussianReference(*this, dest);
+  Kernels().ResampleGaussian(*this, dest);
 }
 
 }  // namespace corvelle

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "imaging/FastDIB.h"
+#include "imaging/Kernels.h"
 #include "imaging/TransitionOps.h"
 #include "ui/Exceptions.h"
 
@@ -116,12 +117,13 @@ void TFastDIB::DrawRotoZoom(TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinF
   // Nothing of an empty source can be drawn, and an empty destination has no pixel.
   if (Width() == 0 || AbsHeight() == 0 || dest.Width() == 0 || dest.AbsHeight() == 0) return;
   if (Bpp() != 32 || dest.Bpp() != 32) throw Exception("DrawRotoZoom needs 32-bit buffers");
+  const TImagingKernels& kernels = Kernels();
   if (!smooth)
-    RotoZoomNearestReference(*this, dest, cx, cy, sinFactor, cosFactor);
+    kernels.RotoZoomNearest(*this, dest, cx, cy, sinFactor, cosFactor);
   else if (RotoZoomSmoothPath() == TSmoothPath::Packed8)
-    RotoZoomSmoothPacked8Reference(*this, dest, cx, cy, sinFactor, cosFactor);
+    kernels.RotoZoomSmoothPacked8(*this, dest, cx, cy, sinFactor, cosFactor);
   else
-    RotoZoomSmoothWide16Reference(*this, dest, cx, cy, sinFactor, cosFactor);
+    kernels.RotoZoomSmoothWide16(*this, dest, cx, cy, sinFactor, cosFactor);
 }
 
 }  // namespace corvelle

@@ -6,21 +6,32 @@
 #include <cstdint>
 
 #include "imaging/FastDIB.h"
+#include "imaging/Kernels.h"
 #include "imaging/Reference.h"
 #include "ui/Exceptions.h"
 
 namespace corvelle {
+namespace {
 
-void StretchBilinearReference(const TFastDIB& source, TFastDIB& dest) {
-  if (!source.HasStorage() || !dest.HasStorage()) return;
+// Whether there is anything to stretch; Exception for buffers the stretch cannot take.
+bool StretchArguments(const TFastDIB& source, const TFastDIB& dest) {
+  if (!source.HasStorage() || !dest.HasStorage()) return false;
   const int32_t sw = source.Width(), sh = source.AbsHeight();
-  const int32_t dw = dest.Width(), dh = dest.AbsHeight();
-  if (sw == 0 || sh == 0 || dw == 0 || dh == 0) return;
+  if (sw == 0 || sh == 0 || dest.Width() == 0 || dest.AbsHeight() == 0) return false;
 
   if (dest.Bpp() != 24 && dest.Bpp() != 32) throw Exception("StretchBilinear needs 24 or 32 bits per pixel");
   if (source.Bpp() != dest.Bpp()) throw Exception("StretchBilinear needs source and destination of one depth");
   // SW * 65536 and SH * 65536 must fit a 32-bit signed integer.
   if (sw >= 32768 || sh >= 32768) throw Exception("StretchBilinear source too large");
+  return true;
+}
+
+}  // namespace
+
+void StretchBilinearReference(const TFastDIB& source, TFastDIB& dest) {
+  if (!StretchArguments(source, dest)) return;
+  const int32_t sw = source.Width(), sh = source.AbsHeight();
+  const int32_t dw = dest.Width(), dh = dest.AbsHeight();
 
   const int channels = dest.Bpp() / 8;
   const int32_t xStep = (sw * 65536) / dw;
@@ -75,7 +86,7 @@ void StretchBilinearReference(const TFastDIB& source, TFastDIB& dest) {
 }
 
 void TFastDIB::StretchBilinear(TFastDIB& dest) const {
-  StretchBilinearReference(*this, dest);
+  if (StretchArguments(*this, dest)) Kernels().StretchBilinear(*this, dest);
 }
 
 }  // namespace corvelle

@@ -1,0 +1,17 @@
+// The benchmarks of the table, registered in the order of its rows.
+#pragma once
+
+#include "bench/BenchTable.h"
+#include "imaging/FastDIB.h"
+
+namespace corvelle::bench {
+
+// Each pixel operation at every screen size, with its pixman anchor.
+void AddOperations();
+// Each kind of whole frame of the show at every screen size.
+void AddFrames();
+
+// The built-in mask `name` prepared to the screen, as TMaskEff prepares it.
+void PreparedMask(const TScreen& screen, const char* name, TFastDIB& mask);
+
+}  // namespace corvelle::bench

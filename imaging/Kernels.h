@@ -1,0 +1,77 @@
+// The table of pixel kernels that the buffer operations call through.
+//
+// Every entry starts as the scalar reference, which defines the result. At start-up the
+// table is overwritten once with the fastest set that this processor and this build offer;
+// a fast path gives the reference's bytes exactly, so the choice changes speed only. Tests
+// and benchmarks force a set (the references included) with UseKernelSet or TKernelScope.
+//
+// The kernels expect arguments that the TFastDIB methods have already checked (formats,
+// sizes, no empty buffer), as the references do.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "imaging/FastDIB.h"
+
+namespace corvelle {
+
+enum class TKernelSet {
+  Reference,  // the scalar references
+  Sse2,       // every x86-64 processor
+  Avx2,       // x86-64 processors that report AVX2 (not in the Windows build)
+};
+
+const char* KernelSetName(TKernelSet set);
+
+struct TImagingKernels {
+  TKernelSet Set;
+  // `rows` rows of `rowBytes` bytes, row i from src + i * srcStride to dest + i * destStride,
+  // in increasing i, each row as memmove copies it (so a buffer may copy within itself).
+  void (*CopyRows)(uint8_t* dest, ptrdiff_t destStride, const uint8_t* src, ptrdiff_t srcStride, size_t rowBytes,
+                   size_t rows);
+  void (*StretchBilinear)(const TFastDIB& source, TFastDIB& dest);
+  void (*ResampleGaussian)(const TFastDIB& src, TFastDIB& dest);
+  void (*RotoZoomNearest)(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
+                          int32_t cosFactor);
+  void (*RotoZoomSmoothPacked8)(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
+                                int32_t cosFactor);
+  void (*RotoZoomSmoothWide16)(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
+                               int32_t cosFactor);
+  void (*CrossBlend)(TFastDIB& dest, const TFastDIB& a, const TFastDIB& b, int32_t weight);
+  void (*MaskDissolve)(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor,
+                       int32_t threshold);
+};
+
+// The table in use.
+const TImagingKernels& Kernels();
+
+// The table of one set, whether or not it is in use. Only sets that KernelSetSupported
+// reports may be called.
+const TImagingKernels& KernelsOf(TKernelSet set);
+// Whether this build has the set and this processor can run it.
+bool KernelSetSupported(TKernelSet set);
+// Every supported set, the references first.
+std::vector<TKernelSet> SupportedKernelSets();
+// The set chosen at start-up: the fastest supported one.
+TKernelSet BestKernelSet();
+
+// Puts a set in use; Exception for one that is not supported.
+void UseKernelSet(TKernelSet set);
+// true: the references; false: back to the best set.
+void SetReferenceKernels(bool reference);
+
+// Puts a set in use for a scope and restores the previous one afterwards.
+class TKernelScope {
+ public:
+  explicit TKernelScope(TKernelSet set);
+  ~TKernelScope();
+  TKernelScope(const TKernelScope&) = delete;
+  TKernelScope& operator=(const TKernelScope&) = delete;
+
+ private:
+  TKernelSet saved_;
+};
+
+}  // namespace corvelle

@@ -1,0 +1,61 @@
+// CrossBlend with AVX2, thirty-two bytes at a time.
+//
+// For weights 1 to 255 both weights w and 256 - w fit an unsigned byte, and pmaddubsw forms
+// w (A - 128) + (256 - w) (B - 128) = A w + B (256 - w) - 32768 exactly in a signed 16-bit
+// lane (the bytes offset by 128 are signed bytes; the sum lies in -32768..32512, so nothing
+// saturates). Its arithmetic shift by 8 is the result minus 128, which the signed pack and
+// one more offset by 128 turn into the byte. Weights 0 and 256 are copies of B and A;
+// weights outside 0..256 (the show never passes one) go to the reference.
+//
+// Everything after the target pragma is compiled for AVX2 and called only where the processor
+// reports it (Kernels.cpp); the headers before it keep the default target.
+#include <immintrin.h>
+
+#include "imaging/Reference.h"
+#include "imaging/TransitionOps.h"
+#include "imaging/simd/FastPaths.h"
+
+#if defined(CORVELLE_AVX2_PATHS)
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace corvelle {
+
+void CrossBlendAvx2(TFastDIB& dest, const TFastDIB& a, const TFastDIB& b, int32_t weight) {
+  if (weight < 0 || weight > 256) return CrossBlendReference(dest, a, b, weight);
+  const size_t rowBytes = (static_cast<size_t>(dest.Width()) * dest.Bpp() + 7) / 8;
+  if (weight == 0 || weight == 256) {
+    const TFastDIB& from = weight == 0 ? b : a;
+    if (&from == &dest) return;
+    return CopyRowsReference(dest.Row(0), dest.Stride(), from.Row(0), from.Stride(), rowBytes,
+                             static_cast<size_t>(dest.AbsHeight()));
+  }
+  // Rows back to back in all three buffers (no padding) make one long row.
+  const bool contiguous = static_cast<size_t>(dest.Stride()) == rowBytes;
+  const int32_t rows = contiguous ? 1 : dest.AbsHeight();
+  const size_t bytes = contiguous ? rowBytes * static_cast<size_t>(dest.AbsHeight()) : rowBytes;
+
+  const __m256i offset = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i weights = _mm256_set1_epi16(static_cast<int16_t>(weight | (256 - weight) << 8));
+  for (int32_t y = 0; y < rows; ++y) {
+    const uint8_t* pa = a.Row(y);
+    const uint8_t* pb = b.Row(y);
+    uint8_t* out = dest.Row(y);
+    size_t i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+      const __m256i va = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pa + i)), offset);
+      const __m256i vb = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pb + i)), offset);
+      const __m256i low = _mm256_srai_epi16(_mm256_maddubs_epi16(weights, _mm256_unpacklo_epi8(va, vb)), 8);
+      const __m256i high = _mm256_srai_epi16(_mm256_maddubs_epi16(weights, _mm256_unpackhi_epi8(va, vb)), 8);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_xor_si256(_mm256_packs_epi16(low, high), offset));
+    }
+    for (; i < bytes; ++i) out[i] = static_cast<uint8_t>((pa[i] * weight + pb[i] * (256 - weight)) >> 8);
+  }
+}
+
+}  // namespace corvelle
+
+#pragma GCC pop_options
+
+#endif

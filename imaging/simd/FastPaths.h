@@ -1,0 +1,49 @@
+// The fast paths that Kernels.cpp registers over the references, one file each. Each gives
+// its reference's bytes exactly, and expects the arguments that the reference expects.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "imaging/FastDIB.h"
+
+#if defined(__x86_64__) || defined(_M_X64)
+#define CORVELLE_X86_64 1
+// mingw-w64's GCC spills 32-byte vectors to a stack that Win64 aligns to 16 bytes only
+// (GCC bug 54412), so the Windows build has no AVX2 paths.
+#if !defined(_WIN32)
+#define CORVELLE_AVX2_PATHS 1
+#endif
+#endif
+
+namespace corvelle {
+
+// Any processor.
+void CopyRowsFast(uint8_t* dest, ptrdiff_t destStride, const uint8_t* src, ptrdiff_t srcStride, size_t rowBytes,
+                  size_t rows);
+
+#if defined(CORVELLE_X86_64)
+void StretchBilinearSse2(const TFastDIB& source, TFastDIB& dest);
+void ResampleGaussianSse2(const TFastDIB& src, TFastDIB& dest);
+void RotoZoomNearestSse2(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
+                         int32_t cosFactor);
+void RotoZoomSmoothPacked8Sse2(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
+                               int32_t cosFactor);
+void CrossBlendSse2(TFastDIB& dest, const TFastDIB& a, const TFastDIB& b, int32_t weight);
+void MaskDissolveSse2(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor,
+                      int32_t threshold);
+#endif
+
+#if defined(CORVELLE_AVX2_PATHS)
+void StretchBilinearAvx2(const TFastDIB& source, TFastDIB& dest);
+void ResampleGaussianAvx2(const TFastDIB& src, TFastDIB& dest);
+void RotoZoomNearestAvx2(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
+                         int32_t cosFactor);
+void RotoZoomSmoothPacked8Avx2(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
+                               int32_t cosFactor);
+void CrossBlendAvx2(TFastDIB& dest, const TFastDIB& a, const TFastDIB& b, int32_t weight);
+void MaskDissolveAvx2(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor,
+                      int32_t threshold);
+#endif
+
+}  // namespace corvelle

@@ -1,0 +1,43 @@
+// The drawn pixels of one DrawRotoZoom row, found once per row so that the pixel loops run
+// without a bounds test.
+//
+// Along a row u = U0 + C x and v = V0 + S x, wrapping in 32 bits; a pixel is drawn when u
+// and v, as unsigned 32-bit values, both lie below a limit (nearest sampling: W x 65536 and
+// H x 65536; smoothing with 8-bit fractions: (W - 1) x 65536 and (H - 1) x 65536, at most
+// 2^31, which is the test on the signed integer part). In exact integer arithmetic a row
+// that crosses at most one multiple of 2^32 has at most two runs per coordinate, found by
+// division; the drawn pixels are their intersections. A row that wraps more often (factors
+// far beyond any zoom the show uses) is left to the caller's per-pixel test.
+#pragma once
+
+#include <cstdint>
+
+namespace corvelle {
+
+struct TPixelRun {
+  int32_t Begin;  // first x
+  int32_t End;    // one past the last x
+};
+
+struct TRowRuns {
+  int Count = 0;
+  TPixelRun Runs[4];  // disjoint, in increasing x
+};
+
+// The x in [0, width) where (u0 + c x) mod 2^32 < uLimit and (v0 + s x) mod 2^32 < vLimit.
+// False when the row wraps too often for two runs per coordinate; runs is then unspecified.
+bool FindRowRuns(uint32_t u0, int32_t c, uint64_t uLimit, uint32_t v0, int32_t s, uint64_t vLimit, int32_t width,
+                 TRowRuns& runs);
+
+// The limits of the two kinds of drawing for a source of w x h pixels.
+inline uint64_t NearestLimit(int32_t size) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(size)) << 16 < (uint64_t{1} << 32)
+             ? static_cast<uint64_t>(static_cast<uint32_t>(size)) << 16
+             : uint64_t{1} << 32;
+}
+inline uint64_t SmoothLimit(int32_t size) {
+  const uint64_t whole = static_cast<uint64_t>(static_cast<uint32_t>(size - 1)) << 16;
+  return size < 1 ? 0 : whole < (uint64_t{1} << 31) ? whole : uint64_t{1} << 31;
+}
+
+}  // namespace corvelle

@@ -1,0 +1,110 @@
+// DrawRotoZoom with SSE2: nearest sampling and the smoothing with 8-bit fractions.
+//
+// The smoothing interpolates four pixels at a time in 16-bit lanes: every sum
+// p x (256 - f) + q x f is at most 255 x 256, so unsigned 16-bit arithmetic is exact and the
+// shifts are the reference's divisions.
+#include <emmintrin.h>
+
+#include "imaging/simd/FastPaths.h"
+
+#if defined(CORVELLE_X86_64)
+
+#include "imaging/simd/RotoZoomDraw.h"
+
+namespace corvelle {
+namespace {
+
+// [f0 x4, f1 x4] and [f2 x4, f3 x4] in 16-bit lanes from four fractions in 32-bit lanes.
+inline void SpreadFractions(__m128i f, __m128i& f01, __m128i& f23) {
+  const __m128i f16 = _mm_packs_epi32(f, f);
+  const __m128i pairs = _mm_unpacklo_epi16(f16, f16);
+  f01 = _mm_unpacklo_epi32(pairs, pairs);
+  f23 = _mm_unpackhi_epi32(pairs, pairs);
+}
+
+// (a x (256 - f) + b x f) >> 8 per 16-bit lane.
+inline __m128i Lerp(__m128i a, __m128i b, __m128i f, __m128i fInverse) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, fInverse), _mm_mullo_epi16(b, f)), 8);
+}
+
+// Two pixels: top holds [p00, p10] of each in its low 8 bytes, bottom [p01, p11].
+inline __m128i SmoothPair(__m128i top0, __m128i top1, __m128i bottom0, __m128i bottom1, __m128i fx, __m128i fy) {
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
+  const __m128i fxInverse = _mm_sub_epi16(full, fx), fyInverse = _mm_sub_epi16(full, fy);
+  const __m128i t = _mm_unpacklo_epi32(top0, top1);  // p00 of both, then p10 of both
+  const __m128i b = _mm_unpacklo_epi32(bottom0, bottom1);
+  const __m128i upper = Lerp(_mm_unpacklo_epi8(t, zero), _mm_unpackhi_epi8(t, zero), fx, fxInverse);
+  const __m128i lower = Lerp(_mm_unpacklo_epi8(b, zero), _mm_unpackhi_epi8(b, zero), fx, fxInverse);
+  return Lerp(upper, lower, fy, fyInverse);
+}
+
+inline __m128i Load8(const uint8_t* p) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+
+// Byte offsets of four positions from source row 0 (below 2^31, as every buffer is): SSE2
+// multiplies 32-bit lanes two at a time.
+inline __m128i Offsets(__m128i u, __m128i v, __m128i stride) {
+  const __m128i rows = _mm_srli_epi32(v, 16);
+  const __m128i even = _mm_mul_epu32(rows, stride), odd = _mm_mul_epu32(_mm_srli_epi64(rows, 32), stride);
+  return _mm_add_epi32(_mm_or_si128(even, _mm_slli_epi64(odd, 32)), _mm_slli_epi32(_mm_srli_epi32(u, 16), 2));
+}
+
+void SmoothRun(const TDraw& d, uint32_t u, uint32_t v, uint8_t* out, int32_t count) {
+  const __m128i c4 = _mm_set1_epi32(static_cast<int32_t>(d.C * 4u)),
+                s4 = _mm_set1_epi32(static_cast<int32_t>(d.S * 4u));
+  const __m128i byteMask = _mm_set1_epi32(0xFF), stride = _mm_set1_epi32(static_cast<int32_t>(d.Stride));
+  __m128i uv = _mm_setr_epi32(static_cast<int32_t>(u), static_cast<int32_t>(u + d.C), static_cast<int32_t>(u + 2 * d.C),
+                              static_cast<int32_t>(u + 3 * d.C));
+  __m128i vv = _mm_setr_epi32(static_cast<int32_t>(v), static_cast<int32_t>(v + d.S), static_cast<int32_t>(v + 2 * d.S),
+                              static_cast<int32_t>(v + 3 * d.S));
+  const uint8_t* top = d.Base;
+  const uint8_t* bottom = d.Base + d.Stride;
+  int32_t x = 0;
+  for (; x + 4 <= count; x += 4, out += 16, u += 4 * d.C, v += 4 * d.S) {
+    // Every other group is enough: two groups share most cache lines.
+    if ((x & 4) == 0) PrefetchAround(d, u, v, out);
+    alignas(16) uint32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), Offsets(uv, vv, stride));
+    __m128i fx01, fx23, fy01, fy23;
+    SpreadFractions(_mm_and_si128(_mm_srli_epi32(uv, 8), byteMask), fx01, fx23);
+    SpreadFractions(_mm_and_si128(_mm_srli_epi32(vv, 8), byteMask), fy01, fy23);
+    uv = _mm_add_epi32(uv, c4);
+    vv = _mm_add_epi32(vv, s4);
+
+    const __m128i first =
+        SmoothPair(Load8(top + at[0]), Load8(top + at[1]), Load8(bottom + at[0]), Load8(bottom + at[1]), fx01, fy01);
+    const __m128i second =
+        SmoothPair(Load8(top + at[2]), Load8(top + at[3]), Load8(bottom + at[2]), Load8(bottom + at[3]), fx23, fy23);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(first, second));
+  }
+  for (; x < count; ++x, out += 4, u += d.C, v += d.S) SmoothPixel(d, u, v, out);
+}
+
+void NearestRun(const TDraw& d, uint32_t u, uint32_t v, uint8_t* out, int32_t count) {
+  int32_t x = 0;
+  for (; x + 4 <= count; x += 4, out += 16) {
+    if ((x & 4) == 0) PrefetchAround(d, u, v, out);
+    for (int k = 0; k < 4; ++k, u += d.C, v += d.S) NearestPixel(d, u, v, out + 4 * k);
+  }
+  for (; x < count; ++x, out += 4, u += d.C, v += d.S) NearestPixel(d, u, v, out);
+}
+
+}  // namespace
+
+void RotoZoomNearestSse2(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
+                         int32_t cosFactor) {
+  // Drawing a buffer into itself reads pixels this draw has written: the reference's order.
+  if (&src == &dest) return RotoZoomNearestReference(src, dest, cx, cy, sinFactor, cosFactor);
+  DrawTiled(src, dest, cx, cy, sinFactor, cosFactor, false, NearestRun, NearestPixel);
+}
+
+void RotoZoomSmoothPacked8Sse2(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
+                               int32_t cosFactor) {
+  if (&src == &dest) return RotoZoomSmoothPacked8Reference(src, dest, cx, cy, sinFactor, cosFactor);
+  DrawTiled(src, dest, cx, cy, sinFactor, cosFactor, true, SmoothRun, SmoothPixel);
+}
+
+}  // namespace corvelle
+
+#endif

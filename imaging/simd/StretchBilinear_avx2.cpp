@@ -1,0 +1,165 @@
+// StretchBilinear with AVX2: SSE2's arithmetic (see StretchBilinear_sse2.cpp) on two output
+// pixels per 256-bit register, eight per step.
+//
+// Everything after the target pragma is compiled for AVX2 and called only where the processor
+// reports it (Kernels.cpp); the headers before it keep the default target.
+#include <immintrin.h>
+
+#include <vector>
+
+#include "imaging/simd/FastPaths.h"
+#include "imaging/simd/StretchColumns.h"
+
+#if defined(CORVELLE_AVX2_PATHS)
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace corvelle {
+namespace {
+
+// The fractions of every group of four columns a, b, c, d as [a x4, c x4 | b x4, d x4] in
+// 16-bit lanes: interleaving a row's weight parts within each 128-bit lane then gives the
+// weight words of the pairs (a, b) and (c, d) spread over the lanes of each pixel at once.
+std::vector<uint16_t> SpreadFractions(const TStretchColumns& columns) {
+  const size_t groups = columns.Fx.size() / 4;
+  std::vector<uint16_t> spread(groups * 16);
+  for (size_t g = 0; g < groups; ++g)
+    for (int i = 0; i < 4; ++i) {
+      const uint16_t* fx = columns.Fx.data() + 4 * g;
+      spread[16 * g + i] = fx[0];
+      spread[16 * g + 4 + i] = fx[2];
+      spread[16 * g + 8 + i] = fx[1];
+      spread[16 * g + 12 + i] = fx[3];
+    }
+  return spread;
+}
+
+void BuildPairRow(TPairRow& pairs, const TStretchRow& row, int32_t sw, int channels) {
+  if (pairs.Top == row.Top && pairs.Bottom == row.Bottom) return;
+  pairs.Top = row.Top;
+  pairs.Bottom = row.Bottom;
+  const __m128i packed24 = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  int32_t k = 0;
+  // Four columns a step; at 24 bits the sixteen bytes read stay inside the row for k + 6 <= sw.
+  for (; channels == 4 ? k + 4 <= sw : k + 6 <= sw; k += 4) {
+    const size_t at = static_cast<size_t>(k) * static_cast<size_t>(channels);
+    __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.Top + at));
+    __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.Bottom + at));
+    if (channels == 3) {
+      top = _mm_shuffle_epi8(top, packed24);
+      bottom = _mm_shuffle_epi8(bottom, packed24);
+    }
+    __m256i* to = reinterpret_cast<__m256i*>(pairs.Lanes.data() + size_t{8} * static_cast<uint32_t>(k));
+    _mm256_storeu_si256(to, _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(top, bottom)));
+    _mm256_storeu_si256(to + 1, _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(top, bottom)));
+  }
+  FinishPairRow(pairs, sw, channels, k);
+}
+
+inline __m256i Columns(const int16_t* a, const int16_t* b) {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
+}
+
+struct TRowConstants {
+  __m256i High, Low;  // (wy, fy) in high and low parts
+  __m256i Wy, Fy;     // wy and fy in 16-bit lanes (wy only below 65536)
+};
+
+// Output pixels a and b (32-bit lanes, a in the low lane) from their columns of the pair row.
+inline __m256i OutputPair(const int16_t* a, const int16_t* b, const TRowConstants& c, __m256i high, __m256i low) {
+  const __m256i p13 = Columns(a, b);
+  const __m256i d24 = _mm256_sub_epi16(Columns(a + 8, b + 8), p13);
+  const __m256i sumHigh = _mm256_add_epi32(_mm256_madd_epi16(p13, c.High), _mm256_madd_epi16(d24, high));
+  const __m256i sumLow = _mm256_add_epi32(_mm256_madd_epi16(p13, c.Low), _mm256_madd_epi16(d24, low));
+  const __m256i sum =
+      _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(sumHigh, 8), sumLow), _mm256_set1_epi32(32768));
+  return _mm256_srli_epi32(sum, 16);
+}
+
+// Four output pixels of one column group: the pairs (a, b) and (c, d). Full: wy = 65536.
+template <bool Full>
+inline void OutputGroup(const TPairRow& pairs, const uint32_t* entry, const uint16_t* spread, const TRowConstants& c,
+                        __m256i& ab, __m256i& cd) {
+  const __m256i low8 = _mm256_set1_epi16(0xFF);
+  const __m256i fx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(spread));
+  // w2 = (wy fx) >> 16, which is fx itself when wy = 65536; w4 = (fy fx) >> 16.
+  const __m256i w2 = Full ? fx : _mm256_mulhi_epu16(fx, c.Wy);
+  const __m256i w4 = _mm256_mulhi_epu16(fx, c.Fy);
+  const __m256i high2 = _mm256_srli_epi16(w2, 8), high4 = _mm256_srli_epi16(w4, 8);
+  const __m256i low2 = _mm256_and_si256(w2, low8), low4 = _mm256_and_si256(w4, low8);
+  ab = OutputPair(pairs.At(entry[0]), pairs.At(entry[1]), c, _mm256_unpacklo_epi16(high2, high4),
+                  _mm256_unpacklo_epi16(low2, low4));
+  cd = OutputPair(pairs.At(entry[2]), pairs.At(entry[3]), c, _mm256_unpackhi_epi16(high2, high4),
+                  _mm256_unpackhi_epi16(low2, low4));
+}
+
+template <int Channels, bool Full>
+void StretchRow(const TStretchRow& row, const TStretchColumns& columns, const std::vector<uint16_t>& spread,
+                const TPairRow& pairs, uint8_t* out) {
+  const TRowConstants constants{_mm256_set1_epi32(static_cast<int32_t>((row.Wy >> 8) | (row.Fy >> 8) << 16)),
+                                _mm256_set1_epi32(static_cast<int32_t>((row.Wy & 255) | (row.Fy & 255) << 16)),
+                                _mm256_set1_epi16(static_cast<int16_t>(row.Wy & 0xFFFF)),
+                                _mm256_set1_epi16(static_cast<int16_t>(row.Fy))};
+  // After the packs the pixels lie in the order a, c, e, g | b, d, f, h.
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const uint32_t* entry = columns.Entry.data();
+  for (int32_t x = 0; x + 8 <= columns.Interior; x += 8) {
+    const size_t at = static_cast<size_t>(x);
+    __m256i ab, cd, ef, gh;
+    OutputGroup<Full>(pairs, entry + at, spread.data() + 4 * at, constants, ab, cd);
+    OutputGroup<Full>(pairs, entry + at + 4, spread.data() + 4 * at + 16, constants, ef, gh);
+    // Every value is at most 255: the saturating packs are exact.
+    const __m256i pixels =
+        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(_mm256_packs_epi32(ab, cd), _mm256_packs_epi32(ef, gh)), order);
+    uint8_t* o = out + at * Channels;
+    if constexpr (Channels == 4) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), pixels);
+    } else {
+      // Three bytes of each pixel, twelve bytes a lane, written as eight and four.
+      const __m256i packed =
+          _mm256_shuffle_epi8(pixels, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                                       0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+      const auto store12 = [](uint8_t* to, __m128i v) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to), v);
+        const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(v, 8));
+        __builtin_memcpy(to + 8, &last, 4);
+      };
+      store12(o, _mm256_castsi256_si128(packed));
+      store12(o + 12, _mm256_extracti128_si256(packed, 1));
+    }
+  }
+}
+
+}  // namespace
+
+void StretchBilinearAvx2(const TFastDIB& source, TFastDIB& dest) {
+  const int32_t sw = source.Width(), sh = source.AbsHeight(), dw = dest.Width(), dh = dest.AbsHeight();
+  const int channels = dest.Bpp() / 8;
+  const TStretchColumns columns = StretchColumnTable(sw, dw, channels);
+  const std::vector<uint16_t> spread = SpreadFractions(columns);
+  TPairRow pairs(sw);
+  const int32_t yStep = (sh * 65536) / dh;
+  uint32_t y = static_cast<uint32_t>((yStep >> 1) - 32768);
+  const int32_t vectorEnd = columns.Interior / 8 * 8;
+  for (int32_t r = 0; r < dh; ++r, y += static_cast<uint32_t>(yStep)) {
+    const TStretchRow row = StretchRowAt(source, y);
+    uint8_t* out = dest.Row(r);
+    BuildPairRow(pairs, row, sw, channels);
+    const bool full = row.Wy == 65536;
+    if (channels == 4)
+      full ? StretchRow<4, true>(row, columns, spread, pairs, out)
+           : StretchRow<4, false>(row, columns, spread, pairs, out);
+    else
+      full ? StretchRow<3, true>(row, columns, spread, pairs, out)
+           : StretchRow<3, false>(row, columns, spread, pairs, out);
+    StretchRowTail(row, columns, sw, channels, vectorEnd, dw, out);
+  }
+}
+
+}  // namespace corvelle
+
+#pragma GCC pop_options
+
+#endif

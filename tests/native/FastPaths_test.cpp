@@ -1,0 +1,370 @@
+// Every fast path of the pixel operations gives its reference's bytes exactly: seeded random
+// pictures of awkward sizes, every destination filled with random bytes first (so that the
+// pixels and padding bytes an operation leaves alone are checked too), each case drawn once
+// with the references and once with each fast set, and every storage byte compared.
+//
+// This file is built into the Windows tests as well, so the Windows build's fast paths are
+// checked under Wine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "imaging/FastDIB.h"
+#include "imaging/Kernels.h"
+#include "imaging/MaskDissolve.h"
+#include "imaging/TransitionOps.h"
+#include "ui/Exceptions.h"
+
+namespace corvelle {
+
+void PrintTo(TKernelSet set, std::ostream* os) {
+  *os << KernelSetName(set);
+}
+
+namespace {
+
+void FillRandom(TFastDIB& dib, uint32_t seed) {
+  std::mt19937 random(seed);
+  for (size_t i = 0; i < dib.SizeBytes(); ++i) dib.Bits()[i] = static_cast<uint8_t>(random());
+}
+
+void MakeRandom(TFastDIB& dib, int32_t width, int32_t height, int bpp, uint32_t seed) {
+  dib.Allocate(width, height, bpp);
+  FillRandom(dib, seed);
+}
+
+// Empty when the two buffers hold the same bytes; else where they first differ.
+std::string Difference(const TFastDIB& expected, const TFastDIB& actual) {
+  if (expected.SizeBytes() != actual.SizeBytes()) return "different sizes";
+  for (size_t i = 0; i < expected.SizeBytes(); ++i)
+    if (expected.Bits()[i] != actual.Bits()[i]) {
+      std::ostringstream out;
+      const size_t stride = static_cast<size_t>(expected.Stride());
+      out << "storage row " << i / stride << ", byte " << i % stride << ": expected " << int{expected.Bits()[i]}
+          << ", got " << int{actual.Bits()[i]};
+      return out.str();
+    }
+  return "";
+}
+
+// Empty when every padding byte of dib still holds what `before` held.
+std::string PaddingChanged(const TFastDIB& before, const TFastDIB& dib) {
+  const size_t used = (static_cast<size_t>(dib.Width()) * dib.Bpp() + 7) / 8;
+  for (int32_t y = 0; y < dib.AbsHeight(); ++y)
+    for (size_t i = used; i < static_cast<size_t>(dib.Stride()); ++i)
+      if (before.Row(y)[i] != dib.Row(y)[i])
+        return "padding byte " + std::to_string(i) + " of row " + std::to_string(y);
+  return "";
+}
+
+// Runs `draw` on a copy of `start` with the references and on another with `set`, and
+// compares the two results byte for byte (and checks that the padding bytes of rows are left
+// alone, unless the operation copies them). After a first failure the rest of the test's
+// cases are skipped, so that one fault does not report thousands of times.
+void ExpectSameAsReference(TKernelSet set, const TFastDIB& start, const std::function<void(TFastDIB&)>& draw,
+                           bool keepsPadding = true) {
+  if (testing::Test::HasFailure()) return;
+  TFastDIB expected, actual;
+  expected.CopyFrom(start, true);
+  actual.CopyFrom(start, true);
+  {
+    TKernelScope scope(TKernelSet::Reference);
+    draw(expected);
+  }
+  {
+    TKernelScope scope(set);
+    draw(actual);
+  }
+  ASSERT_EQ(Difference(expected, actual), "");
+  if (keepsPadding) {
+    ASSERT_EQ(PaddingChanged(start, expected), "");
+  }
+}
+
+std::vector<TKernelSet> FastSets() {
+  std::vector<TKernelSet> sets;
+  for (TKernelSet set : SupportedKernelSets())
+    if (set != TKernelSet::Reference) sets.push_back(set);
+  return sets;
+}
+
+std::string SetName(const testing::TestParamInfo<TKernelSet>& info) {
+  return KernelSetName(info.param);
+}
+
+// ---- the table itself ---------------------------------------------------------------------
+
+TEST(KernelTable, StartsWithTheBestSetAndCanBeForcedToTheReferences) {
+  EXPECT_EQ(Kernels().Set, BestKernelSet());
+  EXPECT_EQ(SupportedKernelSets().front(), TKernelSet::Reference);
+#if defined(__x86_64__) || defined(_M_X64)
+  EXPECT_TRUE(KernelSetSupported(TKernelSet::Sse2));
+#endif
+#if defined(_WIN32)
+  EXPECT_FALSE(KernelSetSupported(TKernelSet::Avx2));  // see imaging/simd/FastPaths.h
+#endif
+  SetReferenceKernels(true);
+  EXPECT_EQ(Kernels().Set, TKernelSet::Reference);
+  EXPECT_EQ(Kernels().StretchBilinear, KernelsOf(TKernelSet::Reference).StretchBilinear);
+  SetReferenceKernels(false);
+  EXPECT_EQ(Kernels().Set, BestKernelSet());
+  {
+    TKernelScope scope(TKernelSet::Reference);
+    EXPECT_EQ(Kernels().Set, TKernelSet::Reference);
+  }
+  EXPECT_EQ(Kernels().Set, BestKernelSet());
+}
+
+TEST(KernelTable, AnUnsupportedSetIsRefusedAndNothingChanges) {
+  for (TKernelSet set : {TKernelSet::Sse2, TKernelSet::Avx2}) {
+    if (KernelSetSupported(set)) continue;
+    EXPECT_THROW(UseKernelSet(set), Exception);
+    EXPECT_EQ(Kernels().Set, BestKernelSet());
+  }
+}
+
+class FastPaths : public testing::TestWithParam<TKernelSet> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FastPaths);
+
+// ---- DrawRotoZoom ---------------------------------------------------------------------------
+
+struct TSize {
+  int32_t w, h;
+};
+struct TSizes {
+  TSize src, dest;
+};
+
+const TSizes kRotoZoomSizes[] = {
+    {{1, 1}, {1, 1}},     {{1, 1}, {5, 3}},     {{2, 2}, {2, 2}},       {{3, 7}, {9, 4}},      {{17, 13}, {16, 16}},
+    {{31, 33}, {37, 29}}, {{64, 48}, {61, 50}}, {{100, 75}, {128, 96}}, {{129, 65}, {33, 97}}, {{2, 300}, {45, 5}},
+};
+const double kAngles[] = {0, 0.01, 0.5, 3, 16, 45, 90, 180, -0.01, -7, -135};
+const double kZooms[] = {0.5, 0.8, 1, 1.3, 2};
+
+int32_t Factor(double value) {
+  return static_cast<int32_t>(std::nearbyint(value));
+}
+
+TEST_P(FastPaths, RotoZoomMatchesTheReferenceAtEveryAngleAndZoom) {
+  uint32_t seed = 1;
+  for (const TSizes& sizes : kRotoZoomSizes) {
+    TFastDIB src, dest;
+    MakeRandom(src, sizes.src.w, sizes.src.h, 32, seed++);
+    MakeRandom(dest, sizes.dest.w, sizes.dest.h, 32, seed++);
+    for (double angle : kAngles)
+      for (double zoom : kZooms)
+        for (bool smooth : {false, true}) {
+          const double radians = angle * std::numbers::pi / 180;
+          const int32_t sine = Factor(std::sin(radians) * 65536),
+                        cosine = Factor(std::cos(radians) * 65536 / zoom / zoom);
+          SCOPED_TRACE(testing::Message()
+                       << sizes.src.w << "x" << sizes.src.h << " into " << sizes.dest.w << "x" << sizes.dest.h << ", "
+                       << angle << " degrees, zoom " << zoom << (smooth ? ", smooth" : ", nearest"));
+          ExpectSameAsReference(GetParam(), dest, [&](TFastDIB& out) {
+            src.DrawRotoZoom(out, out.Width() / 2, out.Height() / 2, sine, cosine, smooth);
+          });
+        }
+  }
+}
+
+// Centres off the picture and factors far beyond any zoom: rows that wrap around 2^32 once,
+// or so often that the per-pixel test takes over.
+TEST_P(FastPaths, RotoZoomMatchesTheReferenceWithWrappingArithmetic) {
+  TFastDIB src, dest;
+  MakeRandom(src, 13, 11, 32, 7);
+  MakeRandom(dest, 19, 9, 32, 8);
+  const int32_t values[] = {INT32_MIN, INT32_MIN + 1, -65536 * 3, -70000,        -1,      0,
+                            1,         12345,         65536,      65536 * 7 + 3, 1 << 28, INT32_MAX};
+  const std::pair<int32_t, int32_t> centres[] = {
+      {INT32_MIN, INT32_MAX}, {-5, 8}, {0, 0}, {9, 4}, {8, -5}, {40000, -40000}, {INT32_MAX, INT32_MIN}};
+  for (int32_t sine : values)
+    for (int32_t cosine : values)
+      for (const auto& [cx, cy] : centres)
+        for (bool smooth : {false, true}) {
+          SCOPED_TRACE(testing::Message() << "sine " << sine << ", cosine " << cosine << ", centre " << cx << "," << cy
+                                          << (smooth ? ", smooth" : ", nearest"));
+          ExpectSameAsReference(GetParam(), dest,
+                                [&](TFastDIB& out) { src.DrawRotoZoom(out, cx, cy, sine, cosine, smooth); });
+        }
+}
+
+// A buffer drawn into itself reads back what the same draw has written.
+TEST_P(FastPaths, RotoZoomIntoItselfMatchesTheReference) {
+  TFastDIB start;
+  MakeRandom(start, 23, 17, 32, 9);
+  for (bool smooth : {false, true})
+    ExpectSameAsReference(GetParam(), start,
+                          [&](TFastDIB& out) { out.DrawRotoZoom(out, 11, 8, 20000, 50000, smooth); });
+}
+
+// ---- StretchBilinear ------------------------------------------------------------------------
+
+const TSizes kStretchSizes[] = {
+    {{1, 1}, {1, 1}},     {{1, 1}, {7, 5}},      {{5, 3}, {1, 1}},      {{2, 2}, {3, 3}},      {{3, 5}, {17, 9}},
+    {{7, 7}, {7, 7}},     {{37, 23}, {101, 57}}, {{64, 48}, {160, 90}}, {{160, 90}, {64, 48}}, {{33, 17}, {250, 3}},
+    {{250, 3}, {33, 17}}, {{5, 300}, {7, 2}},    {{2, 1}, {9, 1}},      {{4, 4}, {13, 6}},
+};
+
+TEST_P(FastPaths, StretchMatchesTheReferenceAtBothDepths) {
+  uint32_t seed = 100;
+  for (int bpp : {24, 32})
+    for (const TSizes& sizes : kStretchSizes) {
+      SCOPED_TRACE(testing::Message() << sizes.src.w << "x" << sizes.src.h << " into " << sizes.dest.w << "x"
+                                      << sizes.dest.h << " at " << bpp << " bits");
+      TFastDIB src, dest;
+      MakeRandom(src, sizes.src.w, sizes.src.h, bpp, seed++);
+      MakeRandom(dest, sizes.dest.w, sizes.dest.h, bpp, seed++);
+      ExpectSameAsReference(GetParam(), dest, [&](TFastDIB& out) { src.StretchBilinear(out); });
+    }
+}
+
+// The catalogue pictures' size onto common screens, and the preview's shrink.
+TEST_P(FastPaths, StretchMatchesTheReferenceFromThePictureSize) {
+  const TSize screens[] = {{1366, 768}, {1280, 1024}, {152, 112}};
+  for (int bpp : {24, 32})
+    for (const TSize& screen : screens) {
+      SCOPED_TRACE(testing::Message() << "1024x768 into " << screen.w << "x" << screen.h << " at " << bpp << " bits");
+      TFastDIB src, dest;
+      MakeRandom(src, 1024, 768, bpp, 200);
+      MakeRandom(dest, screen.w, screen.h, bpp, 201);
+      ExpectSameAsReference(GetParam(), dest, [&](TFastDIB& out) { src.StretchBilinear(out); });
+    }
+}
+
+// ---- Resample -------------------------------------------------------------------------------
+
+const TSizes kResampleSizes[] = {
+    {{1, 1}, {1, 1}},     {{1, 1}, {7, 5}},         {{5, 5}, {5, 5}},     {{3, 2}, {17, 9}},
+    {{74, 73}, {61, 90}}, {{64, 64}, {320, 200}},   {{31, 13}, {2, 1}},   {{666, 523}, {320, 200}},
+    {{17, 33}, {40, 16}}, {{256, 256}, {100, 301}}, {{16, 16}, {16, 16}}, {{33, 1}, {1, 47}},
+};
+
+TEST_P(FastPaths, ResampleMatchesTheReferenceEnlargingAndShrinking) {
+  uint32_t seed = 300;
+  for (const TSizes& sizes : kResampleSizes) {
+    SCOPED_TRACE(testing::Message() << sizes.src.w << "x" << sizes.src.h << " into " << sizes.dest.w << "x"
+                                    << sizes.dest.h);
+    TFastDIB src, dest;
+    MakeRandom(src, sizes.src.w, sizes.src.h, 8, seed++);
+    MakeRandom(dest, sizes.dest.w, sizes.dest.h, 8, seed++);
+    ExpectSameAsReference(GetParam(), dest, [&](TFastDIB& out) { src.Resample(out, 11); });
+  }
+}
+
+// ---- CrossBlend -----------------------------------------------------------------------------
+
+TEST_P(FastPaths, CrossBlendMatchesTheReferenceForEveryWeight) {
+  const TSize sizes[] = {{1, 1}, {3, 2}, {5, 7}, {17, 3}, {64, 9}};
+  uint32_t seed = 400;
+  for (int bpp : {32, 24, 8})
+    for (const TSize& size : sizes) {
+      TFastDIB a, b, dest;
+      MakeRandom(a, size.w, size.h, bpp, seed++);
+      MakeRandom(b, size.w, size.h, bpp, seed++);
+      MakeRandom(dest, size.w, size.h, bpp, seed++);
+      std::vector<int32_t> weights;
+      for (int32_t w = 0; w <= 256; ++w) weights.push_back(w);
+      // Outside the documented range: the reference's arithmetic all the same.
+      for (int32_t w : {-1, -256, 257, 1000, INT32_MIN, INT32_MAX}) weights.push_back(w);
+      for (int32_t weight : weights) {
+        SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " at " << bpp << " bits, weight " << weight);
+        ExpectSameAsReference(GetParam(), dest, [&](TFastDIB& out) { out.CrossBlend(a, b, weight); });
+      }
+    }
+}
+
+TEST_P(FastPaths, CrossBlendIntoOneOfItsSourcesMatchesTheReference) {
+  TFastDIB start, other;
+  MakeRandom(start, 21, 5, 32, 450);
+  MakeRandom(other, 21, 5, 32, 451);
+  ExpectSameAsReference(GetParam(), start, [&](TFastDIB& out) { out.CrossBlend(out, other, 77); });
+  ExpectSameAsReference(GetParam(), start, [&](TFastDIB& out) { out.CrossBlend(other, out, 179); });
+}
+
+// ---- the mask dissolve ----------------------------------------------------------------------
+
+enum class TMaskKind { Random, Ramp, Blocks };
+
+void MakeMask(TFastDIB& mask, int32_t w, int32_t h, TMaskKind kind, uint32_t seed) {
+  MakeRandom(mask, w, h, 8, seed);  // padding random as well
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      uint8_t& value = mask.Row(y)[x];
+      if (kind == TMaskKind::Ramp) value = static_cast<uint8_t>((x * 7 + y * 3) % 256);
+      // Runs of one value over whole groups of pixels: the groups that are copied outright or
+      // left alone without arithmetic.
+      if (kind == TMaskKind::Blocks) value = static_cast<uint8_t>(((x / 16 + y) * 37) % 256);
+    }
+}
+
+TEST_P(FastPaths, DissolveMatchesTheReferenceForEveryThresholdAndDirection) {
+  const TSize sizes[] = {{1, 1}, {3, 2}, {15, 1}, {16, 2}, {17, 3}, {33, 5}, {64, 9}, {100, 7}};
+  std::vector<int32_t> thresholds;
+  for (int32_t a = -40; a <= 260; ++a) thresholds.push_back(a);
+  for (int32_t a : {1000, INT32_MAX - 31, INT32_MAX, INT32_MIN}) thresholds.push_back(a);
+  uint32_t seed = 500;
+  for (const TSize& size : sizes)
+    for (TMaskKind kind : {TMaskKind::Random, TMaskKind::Ramp, TMaskKind::Blocks}) {
+      TFastDIB dest, incoming, mask;
+      MakeRandom(dest, size.w, size.h, 32, seed++);
+      MakeRandom(incoming, size.w, size.h, 32, seed++);
+      MakeMask(mask, size.w, size.h, kind, seed++);
+      for (uint8_t maskXor : {uint8_t{0}, uint8_t{255}, uint8_t{0x5A}})
+        for (int32_t threshold : thresholds) {
+          SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << ", mask kind " << static_cast<int>(kind)
+                                          << ", xor " << int{maskXor} << ", threshold " << threshold);
+          ExpectSameAsReference(GetParam(), dest,
+                                [&](TFastDIB& out) { MaskDissolve(out, incoming, mask, maskXor, threshold); });
+        }
+    }
+}
+
+// ---- CopyRect and CopyFrom ------------------------------------------------------------------
+
+struct TCopyCase {
+  int32_t dx, dy, w, h, sx, sy;
+};
+
+TEST_P(FastPaths, CopyRectMatchesTheReferenceBetweenBuffersAndWithinOne) {
+  const TCopyCase cases[] = {{0, 0, 19, 11, 0, 0},  {0, 0, 100, 100, 0, 0}, {3, 2, 5, 4, 1, 6},
+                             {-4, -3, 10, 9, 2, 1}, {5, 1, 30, 30, -2, -7}, {18, 10, 1, 1, 0, 0},
+                             {0, 1, 19, 10, 0, 0},  {0, 0, 19, 10, 0, 1},   {2, 0, 15, 11, 0, 0},
+                             {25, 0, 3, 3, 0, 0},   {0, 0, 0, 5, 0, 0}};
+  uint32_t seed = 600;
+  for (int bpp : {32, 24, 8})
+    for (const TCopyCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << bpp << " bits, rectangle " << c.dx << "," << c.dy << " " << c.w << "x" << c.h
+                                      << " from " << c.sx << "," << c.sy);
+      TFastDIB src, dest;
+      MakeRandom(src, 19, 11, bpp, seed++);
+      MakeRandom(dest, 17, 13, bpp, seed++);
+      ExpectSameAsReference(GetParam(), dest,
+                            [&](TFastDIB& out) { out.CopyRect(src, c.dx, c.dy, c.w, c.h, c.sx, c.sy); });
+      // Within one buffer, overlapping rows are copied in the reference's order.
+      ExpectSameAsReference(GetParam(), src,
+                            [&](TFastDIB& out) { out.CopyRect(out, c.dx, c.dy, c.w, c.h, c.sx, c.sy); });
+    }
+}
+
+TEST_P(FastPaths, CopyFromMatchesTheReference) {
+  TFastDIB src, dest;
+  MakeRandom(src, 37, 5, 24, 700);
+  MakeRandom(dest, 37, 5, 24, 701);
+  ExpectSameAsReference(
+      GetParam(), dest, [&](TFastDIB& out) { out.CopyFrom(src, true); }, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, FastPaths, testing::ValuesIn(FastSets()), SetName);
+
+}  // namespace
+}  // namespace corvelle
