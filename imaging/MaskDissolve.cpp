@@ -16,17 +16,7 @@ void MaskDissolveReference(TFastDIB& dest, const TFastDIB& incoming, const TFast
     const uint8_t* in = incoming.Row(y);
     uint8_t* out = dest.Row(y);
     for (int32_t x = 0; x < dest.Width(); ++x, in += 4, out += 4) {
-      const int32_t b = m[x] ^ maskXor;
-      if (b < a) {
-        out[0] = in[0];
-        out[1] = in[1];
-        out[2] = in[2];
-      } else if (b < a + 32) {
-        // Here a <= b < a + 32: the incoming weight runs from 32/32 down to 1/32, applied to
-        // what the pixel holds now (so without motion the blend accumulates over frames).
-        const int32_t inWeight = a - b + 32, outWeight = b - a;
-        for (int i = 0; i < 3; ++i) out[i] = static_cast<uint8_t>((in[i] * inWeight + out[i] * outWeight) / 32);
-      }
+      DissolvePixel(out, in, m[x] ^ maskXor, a);
     }
   }
 }

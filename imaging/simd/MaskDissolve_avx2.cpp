@@ -4,6 +4,7 @@
 // 255 x 32, a signed 16-bit lane, so nothing saturates.
 #include <immintrin.h>
 
+#include "imaging/MaskDissolve.h"
 #include "imaging/TransitionOps.h"
 #include "imaging/simd/FastPaths.h"
 
@@ -28,17 +29,6 @@ inline __m256i BlendEight(__m256i out, __m256i in, __m256i weights) {
   const __m256i low = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(in, out), _mm256_unpacklo_epi8(weights, inverse));
   const __m256i high = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(in, out), _mm256_unpackhi_epi8(weights, inverse));
   return _mm256_packus_epi16(_mm256_srli_epi16(low, 5), _mm256_srli_epi16(high, 5));
-}
-
-inline void DissolvePixel(uint8_t* out, const uint8_t* in, int32_t b, int32_t a) {
-  if (b < a) {
-    out[0] = in[0];
-    out[1] = in[1];
-    out[2] = in[2];
-  } else if (b < a + 32) {
-    const int32_t inWeight = a - b + 32, outWeight = b - a;
-    for (int i = 0; i < 3; ++i) out[i] = static_cast<uint8_t>((in[i] * inWeight + out[i] * outWeight) / 32);
-  }
 }
 
 }  // namespace

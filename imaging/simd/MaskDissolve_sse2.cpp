@@ -8,6 +8,7 @@
 // colour bytes without arithmetic.
 #include <emmintrin.h>
 
+#include "imaging/MaskDissolve.h"
 #include "imaging/TransitionOps.h"
 #include "imaging/simd/FastPaths.h"
 
@@ -39,17 +40,6 @@ inline __m128i BlendFour(__m128i out, __m128i in, __m128i weights) {
   const __m128i high =
       half(_mm_unpackhi_epi8(out, zero), _mm_unpackhi_epi8(in, zero), _mm_unpackhi_epi8(weights, zero));
   return _mm_packus_epi16(low, high);
-}
-
-void DissolvePixel(uint8_t* out, const uint8_t* in, int32_t b, int32_t a) {
-  if (b < a) {
-    out[0] = in[0];
-    out[1] = in[1];
-    out[2] = in[2];
-  } else if (b < a + 32) {
-    const int32_t inWeight = a - b + 32, outWeight = b - a;
-    for (int i = 0; i < 3; ++i) out[i] = static_cast<uint8_t>((in[i] * inWeight + out[i] * outWeight) / 32);
-  }
 }
 
 }  // namespace
