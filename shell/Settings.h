@@ -44,7 +44,4 @@ uint32_t StoredValue(const TSettings& s, const TSettingField& f);
 // Assigns a stored value: Booleans are true for anything but 0, integers unchanged.
 void AssignStoredValue(TSettings& s, const TSettingField& f, uint32_t value);
 
-// The registry key, below HKEY_CURRENT_USER.
-inline constexpr const char* kSettingsKey = "Software\\CorvelleScrSaver";
-
 }  // namespace corvelle

@@ -46,8 +46,6 @@ class TApplication : public TObject {
 
   // Takes and dispatches one message, through the hook; false once the quit request came.
   bool HandleMessage();
-  // Dispatches every message waiting in the queue, through the hook, without blocking.
-  void ProcessMessages();
 
   // The standard error box for an error that escaped an event handler.
   void ShowException(const std::exception& e);

@@ -51,12 +51,6 @@ bool TApplication::HandleMessage() {
   return ProcessMessage(msg);
 }
 
-void TApplication::ProcessMessages() {
-  MSG msg;
-  while (!terminated_ && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-    if (!ProcessMessage(msg)) break;
-}
-
 void TApplication::Run() {
   if (ShowMainForm && mainForm_) mainForm_->Show();
   while (!terminated_ && HandleMessage()) {

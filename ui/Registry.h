@@ -21,7 +21,6 @@ class TRegistry {
   bool OpenKey(const std::string& key, bool canCreate);
   bool OpenKeyReadOnly(const std::string& key);
   void CloseKey();
-  bool KeyOpen() const { return key_ != nullptr; }
 
   // Reads a REG_DWORD value: "Failed to get data for '%s'" when it is missing, longer than
   // four bytes or unreadable; "Invalid data type for '%s'" when it is not a REG_DWORD.

@@ -127,11 +127,6 @@ namespace {
 const std::string kKey = "HKCU\\Software\\CorvelleScrSaver";
 }
 
-void RegSetDWord(const std::string& name, uint32_t value) {
-  Run("wine reg add " + Quote(kKey) + " /v " + name + " /t REG_DWORD /d " + std::to_string(value) +
-      " /f >/dev/null 2>&1");
-}
-
 void RegWriteSettings(const TSettings& settings) {
   std::string script;
   for (const TSettingField& f : kSettingFields)

@@ -58,7 +58,6 @@ Geometry WindowGeometry(const std::string& window);
 void MovePointer(int x, int y);
 
 // The registry of the test prefix.
-void RegSetDWord(const std::string& name, uint32_t value);
 // Stores all seven settings, as the settings dialog's OK does (a load stops at the first
 // missing value, so a test stores them all).
 void RegWriteSettings(const TSettings& settings);
