@@ -40,6 +40,10 @@ class ConfigMode : public testing::Test {
     return dialog;
   }
   void ClickAt(int x, int y) {
+    // Two moves, so that Wine sees motion even when the pointer already stood at the target
+    // (it does not learn of a position taken while none of its windows was up).
+    MovePointer(clientX_ + x + 3, clientY_ + y + 3);
+    Sleep(50ms);
     MovePointer(clientX_ + x, clientY_ + y);
     Sleep(100ms);
     Xdo("click 1");
