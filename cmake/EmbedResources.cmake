@@ -1,7 +1,7 @@
 # Embeds the BINARY resources of a Windows resource script into a native static library, so
 # that native builds read the very files the executable carries. Each line of the form
 #   <integer id or NAME> BINARY "file"
-# becomes one entry of a table that ui/ResourceStream_native.cpp searches.
+# becomes one entry of a table that base/ResourceStream_native.cpp searches.
 function(corvelle_embed_resources target rc_file)
   get_filename_component(rc_dir ${rc_file} DIRECTORY)
   file(STRINGS ${rc_file} rc_lines REGEX "^[ \t]*[A-Za-z0-9_]+[ \t]+BINARY[ \t]+\"[^\"]+\"")
@@ -32,7 +32,7 @@ function(corvelle_embed_resources target rc_file)
 
   file(WRITE ${out_dir}/resources.S.in "${asm}")
   file(WRITE ${out_dir}/resources_table.cpp.in
-    "// Generated from ${rc_file}.\n#include \"ui/EmbeddedResources.h\"\n\n"
+    "// Generated from ${rc_file}.\n#include \"base/EmbeddedResources.h\"\n\n"
     "extern \"C\" {\n${decls}}\n\nnamespace corvelle {\n"
     "const TEmbeddedResource kEmbeddedResources[] = {\n${table}  {nullptr, nullptr, nullptr},\n};\n"
     "}  // namespace corvelle\n")

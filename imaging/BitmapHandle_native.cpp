@@ -1,7 +1,7 @@
 // Natively a bitmap handle points to a TMemoryBitmap, which is always device-independent.
+#include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
 #include "imaging/MemoryBitmap.h"
-#include "ui/Exceptions.h"
 
 namespace corvelle {
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "imaging/DibInfo_win32.h"
 #include "imaging/FastDIB.h"
 #include "imaging/MemoryBitmap.h"
-#include "ui/Exceptions.h"
 
 namespace corvelle {
 

@@ -1,9 +1,9 @@
 // CrossBlend: this buffer := B + floor((A - B) * w / 256), byte by byte, the fourth byte of
 // each pixel included. It works on the rows' bytes without regard to pixels.
+#include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
 #include "imaging/Kernels.h"
 #include "imaging/TransitionOps.h"
-#include "ui/Exceptions.h"
 
 namespace corvelle {
 

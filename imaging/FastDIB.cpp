@@ -3,8 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/Exceptions.h"
 #include "imaging/Kernels.h"
-#include "ui/Exceptions.h"
 
 namespace corvelle {
 

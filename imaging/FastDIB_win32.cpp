@@ -11,9 +11,9 @@
 #include <new>
 #include <string>
 
+#include "base/Exceptions.h"
 #include "imaging/DibInfo_win32.h"
 #include "imaging/FastDIB.h"
-#include "ui/Exceptions.h"
 
 #undef TextOut
 

@@ -2,8 +2,8 @@
 // reads any device-independent bitmap of the platform.
 #include <windows.h>
 
+#include "base/Exceptions.h"
 #include "imaging/JpegBitmap.h"
-#include "ui/Exceptions.h"
 
 namespace corvelle {
 

@@ -9,9 +9,9 @@
 // jerror.h after jpeglib.h: it needs its types.
 #include <jerror.h>
 
+#include "base/Exceptions.h"
+#include "base/ResourceStream.h"
 #include "imaging/JpegBitmap.h"
-#include "ui/Exceptions.h"
-#include "ui/ResourceStream.h"
 
 namespace corvelle {
 namespace {

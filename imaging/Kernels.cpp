@@ -1,9 +1,9 @@
 #include "imaging/Kernels.h"
 
+#include "base/Exceptions.h"
 #include "imaging/Reference.h"
 #include "imaging/TransitionOps.h"
 #include "imaging/simd/FastPaths.h"
-#include "ui/Exceptions.h"
 
 namespace corvelle {
 namespace {

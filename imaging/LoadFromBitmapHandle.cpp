@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
 #include "imaging/MemoryBitmap.h"
-#include "ui/Exceptions.h"
 
 namespace corvelle {
 

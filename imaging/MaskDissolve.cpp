@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/Exceptions.h"
 #include "imaging/Kernels.h"
 #include "imaging/TransitionOps.h"
-#include "ui/Exceptions.h"
 
 namespace corvelle {
 

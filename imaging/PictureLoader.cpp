@@ -1,7 +1,7 @@
 #include "imaging/PictureLoader.h"
 
-#include "ui/Exceptions.h"
-#include "ui/ResourceStream.h"
+#include "base/Exceptions.h"
+#include "base/ResourceStream.h"
 
 namespace corvelle {
 

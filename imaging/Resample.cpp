@@ -7,10 +7,10 @@
 #include <numbers>
 #include <string>
 
+#include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
 #include "imaging/Kernels.h"
 #include "imaging/TransitionOps.h"
-#include "ui/Exceptions.h"
 
 namespace corvelle {
 

@@ -4,10 +4,10 @@
 // adds the cosine factor to u and the sine factor to v. Everything wraps in 32 bits.
 #include <cstring>
 
+#include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
 #include "imaging/Kernels.h"
 #include "imaging/TransitionOps.h"
-#include "ui/Exceptions.h"
 
 namespace corvelle {
 namespace {

@@ -5,10 +5,10 @@
 // int32_t only to test their sign. The weights are unsigned 32-bit products.
 #include <cstdint>
 
+#include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
 #include "imaging/Kernels.h"
 #include "imaging/Reference.h"
-#include "ui/Exceptions.h"
 
 namespace corvelle {
 namespace {

@@ -1,10 +1,10 @@
 // The preview: the preview picture, scaled once to the host window, in a child window of it.
 #include <memory>
 
+#include "base/ResourceStream.h"
 #include "imaging/FastDIB.h"
 #include "imaging/JpegDecoder.h"
 #include "shell/uUtils.h"
-#include "ui/ResourceStream.h"
 
 namespace corvelle {
 

@@ -2,11 +2,11 @@
 
 #include <shellapi.h>
 
+#include "base/ResourceStream.h"
 #include "imaging/JpegDecoder.h"
 #include "shell/Settings.h"
 #include "shell/uUtils.h"
 #include "ui/Application.h"
-#include "ui/ResourceStream.h"
 
 #ifndef CORVELLE_PRODUCT_URL
 #error "CORVELLE_PRODUCT_URL names the product web page; the build defines it"

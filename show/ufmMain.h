@@ -12,12 +12,12 @@
 
 #include <cstdint>
 
+#include "base/Timer.h"
 #include "imaging/FastDIB.h"
 #include "imaging/JpegDecoder.h"
 #include "transitions/uEffects.h"
 #include "ui/Application.h"
 #include "ui/Forms.h"
-#include "ui/Timer.h"
 
 namespace corvelle {
 

@@ -2,11 +2,11 @@
 // of holding a picture and changing it through a transition.
 #include <limits>
 
+#include "base/Random.h"
 #include "imaging/PictureLoader.h"
 #include "shell/Settings.h"
 #include "shell/uUtils.h"
 #include "show/ufmMain.h"
-#include "ui/Random.h"
 
 namespace corvelle {
 

@@ -7,9 +7,9 @@
 #include <limits>
 #include <string>
 
+#include "base/Exceptions.h"
 #include "imaging/MaskDissolve.h"
 #include "imaging/PictureLoader.h"
-#include "ui/Exceptions.h"
 
 namespace corvelle {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ui/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace corvelle {
 namespace {

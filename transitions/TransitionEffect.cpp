@@ -1,7 +1,7 @@
 // TTransitionEffect: the frame clock, the frame count and the end of every transition.
 #include "transitions/uEffects.h"
 
-#include "ui/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace corvelle {
 

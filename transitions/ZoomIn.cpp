@@ -3,7 +3,7 @@
 // magnified and turned by 1 degree, settles to rest while it fades in over it.
 #include "transitions/uEffects.h"
 
-#include "ui/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace corvelle {
 

@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 
+#include "base/Events.h"
+#include "base/Timer.h"
 #include "imaging/FastDIB.h"
 #include "shell/Settings.h"
-#include "ui/Events.h"
-#include "ui/Timer.h"
 
 namespace corvelle {
 

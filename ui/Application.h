@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "ui/Events.h"
+#include "base/Events.h"
 
 namespace corvelle {
 

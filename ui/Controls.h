@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/Events.h"
+#include "base/Events.h"
 
 namespace corvelle {
 

@@ -6,10 +6,10 @@
 #include <climits>
 #include <optional>
 
+#include "base/Exceptions.h"
+#include "base/WideText.h"
 #include "ui/Application.h"
-#include "ui/Exceptions.h"
 #include "ui/Forms.h"
-#include "ui/WideText.h"
 
 namespace corvelle {
 

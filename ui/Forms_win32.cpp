@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/Exceptions.h"
+#include "base/WideText.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
-#include "ui/Exceptions.h"
-#include "ui/WideText.h"
 
 namespace corvelle {
 namespace {

@@ -1,6 +1,6 @@
 #include "ui/Registry.h"
 
-#include "ui/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace corvelle {
 
@@ -40,8 +40,8 @@ uint32_t TRegistry::ReadDWord(const std::string& name) {
   DWORD type = REG_NONE;
   DWORD size = sizeof data;
   const LONG rc = key_ ? RegQueryValueExA(key_, name.c_str(), nullptr, &type, data, &size) : ERROR_INVALID_HANDLE;
-  if (rc != ERROR_SUCCESS) throw Exception(FormatMessage("Failed to get data for '%s'", name));
-  if (type != REG_DWORD) throw Exception(FormatMessage("Invalid data type for '%s'", name));
+  if (rc != ERROR_SUCCESS) throw Exception(FormatText("Failed to get data for '%s'", name));
+  if (type != REG_DWORD) throw Exception(FormatText("Invalid data type for '%s'", name));
   return static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 | static_cast<uint32_t>(data[2]) << 16 |
          static_cast<uint32_t>(data[3]) << 24;
 }
@@ -50,7 +50,7 @@ void TRegistry::WriteDWord(const std::string& name, uint32_t value) {
   const uint8_t data[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
   const LONG rc = key_ ? RegSetValueExA(key_, name.c_str(), 0, REG_DWORD, data, sizeof data) : ERROR_INVALID_HANDLE;
-  if (rc != ERROR_SUCCESS) throw Exception(FormatMessage("Failed to set data for '%s'", name));
+  if (rc != ERROR_SUCCESS) throw Exception(FormatText("Failed to set data for '%s'", name));
 }
 
 }  // namespace corvelle

@@ -4,8 +4,8 @@
 
 #include <unordered_map>
 
+#include "base/Timer.h"
 #include "ui/Application.h"
-#include "ui/Timer.h"
 
 namespace corvelle {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
 #include "tests/native/TransitionTestSupport.h"
-#include "ui/Exceptions.h"
 
 namespace corvelle {
 namespace {

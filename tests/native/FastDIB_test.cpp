@@ -5,10 +5,10 @@
 #include <tuple>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
 #include "imaging/MemoryBitmap.h"
 #include "tests/native/FastDIBTestUtil.h"
-#include "ui/Exceptions.h"
 
 namespace corvelle {
 namespace {

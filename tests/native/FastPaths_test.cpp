@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
 #include "imaging/Kernels.h"
 #include "imaging/MaskDissolve.h"
 #include "imaging/TransitionOps.h"
-#include "ui/Exceptions.h"
 
 namespace corvelle {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "imaging/JpegDecoder.h"
 #include "imaging/MemoryBitmap.h"
 #include "tests/native/DjpegOracle.h"
-#include "ui/Exceptions.h"
 
 namespace corvelle {
 namespace {

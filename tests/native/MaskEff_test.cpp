@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "base/Exceptions.h"
+#include "base/ResourceStream.h"
 #include "imaging/MaskDissolve.h"
 #include "tests/native/ResampleLongForm.h"
 #include "tests/native/TransitionTestSupport.h"
 #include "transitions/uEffects.h"
-#include "ui/Exceptions.h"
-#include "ui/ResourceStream.h"
 
 namespace corvelle {
 namespace {

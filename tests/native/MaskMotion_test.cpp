@@ -5,9 +5,9 @@
 #include <limits>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "tests/native/TransitionTestSupport.h"
 #include "transitions/uEffects.h"
-#include "ui/Exceptions.h"
 
 namespace corvelle {
 namespace {

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "base/Exceptions.h"
+#include "base/ResourceStream.h"
 #include "imaging/FastDIB.h"
 #include "imaging/JpegDecoder.h"
 #include "imaging/MemoryBitmap.h"
 #include "imaging/PictureLoader.h"
 #include "tests/native/DjpegOracle.h"
 #include "tests/native/FastDIBTestUtil.h"
-#include "ui/Exceptions.h"
-#include "ui/ResourceStream.h"
 
 namespace corvelle {
 namespace {

@@ -3,10 +3,10 @@
 #include <random>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
 #include "tests/native/ResampleLongForm.h"
 #include "tests/native/TransitionTestSupport.h"
-#include "ui/Exceptions.h"
 
 namespace corvelle {
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "base/ResourceStream.h"
 #include "imaging/FastDIB.h"
 #include "imaging/JpegDecoder.h"
-#include "ui/ResourceStream.h"
 
 namespace corvelle {
 namespace {

@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
 #include "imaging/TransitionOps.h"
 #include "tests/native/TransitionTestSupport.h"
-#include "ui/Exceptions.h"
 
 namespace corvelle {
 namespace {

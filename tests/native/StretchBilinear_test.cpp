@@ -6,9 +6,9 @@
 #include <tuple>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
 #include "tests/native/FastDIBTestUtil.h"
-#include "ui/Exceptions.h"
 
 namespace corvelle {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "tests/native/TransitionTestSupport.h"
 #include "transitions/uEffects.h"
-#include "ui/Exceptions.h"
 
 namespace corvelle {
 namespace {

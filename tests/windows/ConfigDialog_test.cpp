@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ResourceStream.h"
 #include "imaging/FastDIB.h"
 #include "imaging/JpegDecoder.h"
 #include "shell/Entry.h"
@@ -18,7 +19,6 @@
 #include "shell/ufmCfgpas.h"
 #include "tests/windows/TestSupport.h"
 #include "ui/Application.h"
-#include "ui/ResourceStream.h"
 
 namespace corvelle {
 namespace {

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/Exceptions.h"
+#include "base/ResourceStream.h"
 #include "imaging/FastDIB.h"
 #include "imaging/JpegDecoder.h"
 #include "imaging/PictureLoader.h"
-#include "ui/Exceptions.h"
-#include "ui/ResourceStream.h"
 
 namespace corvelle {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/ResourceStream.h"
 #include "imaging/FastDIB.h"
 #include "imaging/JpegDecoder.h"
 #include "shell/Entry.h"
 #include "shell/uUtils.h"
-#include "ui/ResourceStream.h"
 
 namespace corvelle {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "base/Exceptions.h"
 #include "shell/Settings.h"
 #include "shell/uUtils.h"
-#include "ui/Exceptions.h"
 #include "ui/Registry.h"
 
 namespace corvelle {

@@ -8,11 +8,11 @@
 #include <set>
 #include <vector>
 
+#include "base/Random.h"
 #include "imaging/PictureLoader.h"
 #include "shell/Settings.h"
 #include "show/ufmMain.h"
 #include "ui/Application.h"
-#include "ui/Random.h"
 
 namespace corvelle {
 namespace {

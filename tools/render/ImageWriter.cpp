@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "ui/Exceptions.h"
+#include "base/Exceptions.h"
 
 #ifdef CORVELLE_HAVE_PNG
 #include <png.h>

@@ -7,10 +7,10 @@
 #include <ostream>
 #include <system_error>
 
+#include "base/Exceptions.h"
 #include "imaging/PictureLoader.h"
 #include "shell/Settings.h"
 #include "tools/render/ImageWriter.h"
-#include "ui/Exceptions.h"
 
 namespace corvelle::render {
 namespace {

@@ -1,5 +1,5 @@
 // Natively a timer never ticks by itself: whoever drives it calls Fire().
-#include "ui/Timer.h"
+#include "base/Timer.h"
 
 namespace corvelle {
 

@@ -1,4 +1,4 @@
-#include "ui/Random.h"
+#include "base/Random.h"
 
 #include <chrono>
 #include <random>

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "ui/EmbeddedResources.h"
-#include "ui/Exceptions.h"
-#include "ui/ResourceStream.h"
+#include "base/EmbeddedResources.h"
+#include "base/Exceptions.h"
+#include "base/ResourceStream.h"
 
 namespace corvelle {
 namespace {

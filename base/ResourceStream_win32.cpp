@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "ui/Exceptions.h"
-#include "ui/ResourceStream.h"
+#include "base/Exceptions.h"
+#include "base/ResourceStream.h"
 
 namespace corvelle {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/Timer.h"
+#include "base/Timer.h"
 
 namespace corvelle {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "ui/Events.h"
+#include "base/Events.h"
 
 namespace corvelle {
 

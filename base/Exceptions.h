@@ -13,7 +13,7 @@ class Exception : public std::runtime_error {
 
 // Replaces the first "%s" of a message template with an argument, as the error texts of the
 // program are written ("Failed to get data for '%s'").
-inline std::string FormatMessage(const std::string& pattern, const std::string& arg) {
+inline std::string FormatText(const std::string& pattern, const std::string& arg) {
   std::string out = pattern;
   if (auto pos = out.find("%s"); pos != std::string::npos) out.replace(pos, 2, arg);
   return out;
