@@ -54,6 +54,7 @@ class TfmCfg : public TForm {
  protected:
   friend class TForm;
   TfmCfg();
+  bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 };
 
 extern TfmCfg* fmCfg;

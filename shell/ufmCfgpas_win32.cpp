@@ -20,6 +20,9 @@ TShellExecuteProc ShellExecuteProc = &ShellExecuteA;
 
 namespace {
 
+// The program's icon in corvelle.rc.
+constexpr int kProgramIconId = 1;
+
 void Place(TWinControl& control, int32_t left, int32_t top, int32_t width, int32_t height, int tabOrder = 0) {
   control.Left = left;
   control.Top = top;
@@ -137,6 +140,23 @@ TfmCfg::TfmCfg() {
   cbSmooth.OnClick = TNotifyEvent::Of<&TfmCfg::cbSmoothClick>(this);
   cbHideClock.OnClick = TNotifyEvent::Of<&TfmCfg::cbHideClockClick>(this);
   cbMouseMove.OnClick = TNotifyEvent::Of<&TfmCfg::cbMouseMoveClick>(this);
+}
+
+bool TfmCfg::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT&) {
+  if (msg == WM_CREATE) {
+    // The program's icon (its first icon resource) in the title bar, the task bar and
+    // Alt+Tab, each at the size the system draws it there. Shared icons are never freed.
+    const struct {
+      WPARAM kind;
+      int cx, cy;
+    } sizes[] = {{ICON_SMALL, SM_CXSMICON, SM_CYSMICON}, {ICON_BIG, SM_CXICON, SM_CYICON}};
+    for (const auto& size : sizes) {
+      HANDLE icon = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIconId), IMAGE_ICON,
+                               GetSystemMetrics(size.cx), GetSystemMetrics(size.cy), LR_SHARED);
+      if (icon) SendMessageW(Handle(), WM_SETICON, size.kind, reinterpret_cast<LPARAM>(icon));
+    }
+  }
+  return false;
 }
 
 void TfmCfg::FormCreate(TObject*) {

@@ -228,6 +228,49 @@ TEST_F(ConfigDialog, WindowIsTheDesignedFixedDialog) {
   });
 }
 
+// The alpha of an icon's pixels, top row first.
+std::vector<uint8_t> IconAlpha(HICON icon, int& width, int& height) {
+  ICONINFO info{};
+  if (!GetIconInfo(icon, &info)) return {};
+  BITMAP bm{};
+  GetObjectW(info.hbmColor, sizeof bm, &bm);
+  width = bm.bmWidth;
+  height = bm.bmHeight;
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  std::vector<uint8_t> bgra(static_cast<size_t>(width) * height * 4);
+  HDC dc = GetDC(nullptr);
+  GetDIBits(dc, info.hbmColor, 0, height, bgra.data(), &bi, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  std::vector<uint8_t> alpha;
+  for (size_t i = 3; i < bgra.size(); i += 4) alpha.push_back(bgra[i]);
+  return alpha;
+}
+
+TEST_F(ConfigDialog, TitleBarAndTaskBarShowTheProgramsIconAtTheSystemsSizes) {
+  RunMode([](TfmCfg& d) {
+    const struct {
+      WPARAM kind;
+      int cx, cy;
+    } cases[] = {{ICON_SMALL, SM_CXSMICON, SM_CYSMICON}, {ICON_BIG, SM_CXICON, SM_CYICON}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.kind == ICON_SMALL ? "small" : "big");
+      const auto icon = reinterpret_cast<HICON>(SendMessageW(d.Handle(), WM_GETICON, c.kind, 0));
+      ASSERT_NE(icon, nullptr);
+      int w = 0, h = 0;
+      const std::vector<uint8_t> alpha = IconAlpha(icon, w, h);
+      ASSERT_EQ(w, GetSystemMetrics(c.cx));
+      ASSERT_EQ(h, GetSystemMetrics(c.cy));
+      // The round slice: transparent corners, an opaque middle.
+      EXPECT_EQ(alpha[0], 0);
+      EXPECT_EQ(alpha[static_cast<size_t>(w) * h - 1], 0);
+      EXPECT_EQ(alpha[static_cast<size_t>(h / 2) * w + w / 2], 255);
+    }
+  });
+}
+
 TEST_F(ConfigDialog, EveryControlSitsAtItsDesignedPlaceWithItsCaption) {
   RunMode([](TfmCfg& d) {
     struct Place {
