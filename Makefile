@@ -3,12 +3,12 @@ SHELL := /bin/bash
 JOBS  ?= $(shell nproc)
 DEPS  := build/deps/libjpeg-turbo-mingw
 
-.PHONY: test run deps native windows test-native test-windows test-e2e bench docs clean
+.PHONY: test run dist deps native windows test-native test-windows test-e2e test-package bench docs clean
 
 test: deps
 	@$(MAKE) --no-print-directory native windows
 	@$(MAKE) --no-print-directory test-native
-	@scripts/wine-session.sh build/wine -- $(MAKE) --no-print-directory test-windows test-e2e
+	@scripts/wine-session.sh build/wine -- $(MAKE) --no-print-directory test-windows test-e2e test-package
 
 deps:
 	@scripts/install-deps.sh
@@ -32,6 +32,18 @@ test-windows:
 test-e2e:
 	@ctest --preset e2e
 
+# The installer and the zip, made from the Windows build and tried in the test prefix.
+test-package:
+	@ctest --preset package
+
+# What a Windows user downloads: dist/corvelle-<version>-setup.exe and -windows-x64.zip.
+dist: deps
+	@$(MAKE) --no-print-directory windows
+	@WINEPREFIX=$(CURDIR)/build/wine WINEDEBUG=-all cmake --build --preset windows --target corvelle_packages
+	@rm -rf dist && mkdir -p dist
+	@cp build/windows/packaging/out/corvelle-*-setup.exe build/windows/packaging/out/corvelle-*-windows-x64.zip dist/
+	@ls -l dist
+
 # Benchmarks of the pixel operations and whole frames against memcpy and pixman, in their own
 # preset: optimised like the product and without the sanitizers of the native preset. The
 # repetitions run interleaved, so that a busy moment of the machine spreads over all rows.
@@ -53,4 +65,4 @@ docs:
 	@tools/render/make-previews build/native/tools/render/corvelle-render docs
 
 clean:
-	rm -rf build out
+	rm -rf build out dist
