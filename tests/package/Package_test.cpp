@@ -135,7 +135,7 @@ class Installer : public testing::Test {
 };
 
 TEST_F(Installer, SilentInstallPutsTheSaverIntoSystem32MakesItTheUsersAndRegistersIt) {
-  InstallSilently();
+  ASSERT_NO_FATAL_FAILURE(InstallSilently());
   EXPECT_EQ(ReadFile(InstalledScr()), ReadFile(kStagedScr)) << "the packaged, stripped program";
   EXPECT_FALSE(fs::exists(InstalledScr().string() + ".new"));
   for (const char* text : {"README.txt", "LICENSE.txt", "CREDITS.txt", "licenses/GPL-2.0.txt", "uninstall.exe"})
@@ -159,7 +159,7 @@ TEST_F(Installer, SilentInstallPutsTheSaverIntoSystem32MakesItTheUsersAndRegiste
 }
 
 TEST_F(Installer, TheInstalledSaverRunsItsShowAndEndsOnAKey) {
-  InstallSilently();
+  ASSERT_NO_FATAL_FAILURE(InstallSilently());
   WineProcess show({kWindowsScr, "/s"});
   ASSERT_TRUE(WaitForWindow("Corvelle Screensaver", 30s));
   Sleep(1000ms);
@@ -168,12 +168,12 @@ TEST_F(Installer, TheInstalledSaverRunsItsShowAndEndsOnAKey) {
 }
 
 TEST_F(Installer, InstallingOverAnOlderVersionReplacesItAndItsEntry) {
-  InstallSilently();
+  ASSERT_NO_FATAL_FAILURE(InstallSilently());
   // What an older version left.
   std::ofstream(InstalledScr(), std::ios::binary | std::ios::trunc) << "an older corvelle.scr";
   RegSetString(kUninstallKey, "DisplayVersion", "0.9.0");
 
-  InstallSilently();
+  ASSERT_NO_FATAL_FAILURE(InstallSilently());
   EXPECT_EQ(ReadFile(InstalledScr()), ReadFile(kStagedScr));
   EXPECT_EQ(RegValue(kUninstallKey, "DisplayVersion"), kVersion);
   EXPECT_FALSE(fs::exists(InstalledScr().string() + ".new"));
@@ -181,12 +181,12 @@ TEST_F(Installer, InstallingOverAnOlderVersionReplacesItAndItsEntry) {
 }
 
 TEST_F(Installer, InstallingWhileTheSaverRunsReplacesTheFileAndTheShowGoesOn) {
-  InstallSilently();
+  ASSERT_NO_FATAL_FAILURE(InstallSilently());
   WineProcess show({kWindowsScr, "/s"});
   ASSERT_TRUE(WaitForWindow("Corvelle Screensaver", 30s));
   Sleep(1000ms);
 
-  InstallSilently();
+  ASSERT_NO_FATAL_FAILURE(InstallSilently());
   EXPECT_EQ(ReadFile(InstalledScr()), ReadFile(kStagedScr));
   EXPECT_FALSE(fs::exists(InstalledScr().string() + ".new"));
   // The running program's file could only be renamed: it goes at the next restart.
@@ -212,7 +212,7 @@ void PrintTo(const TSaverCase& c, std::ostream* out) {
 class Uninstaller : public Installer, public testing::WithParamInterface<TSaverCase> {};
 
 TEST_P(Uninstaller, RemovesFileAndEntryAndClearsTheSaverOnlyWhileItNamesThisFile) {
-  InstallSilently();
+  ASSERT_NO_FATAL_FAILURE(InstallSilently());
   const std::optional<std::string> before =
       GetParam().chosen ? std::optional<std::string>(GetParam().chosen) : RegValue(kDesktop, "SCRNSAVE.EXE");
   if (GetParam().chosen) RegSetString(kDesktop, "SCRNSAVE.EXE", GetParam().chosen);
