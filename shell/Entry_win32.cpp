@@ -72,8 +72,7 @@ void RunShowMode() {
 
 int RunProgram(const std::string& commandLine) {
   const std::vector<std::string> args = SplitCommandLine(commandLine);
-  const std::string modeArgument = args.size() > 1 ? args[1] : std::string();
-  switch (DecideRunMode(modeArgument)) {
+  switch (DecideRunMode(args)) {
     case TRunMode::Preview:
       try {
         RunPreviewMode(args);

@@ -26,7 +26,9 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
   return args;
 }
 
-TRunMode DecideRunMode(const std::string& modeArgument) {
+TRunMode DecideRunMode(const std::vector<std::string>& args) {
+  if (args.size() < 2) return TRunMode::Configuration;
+  const std::string& modeArgument = args[1];
   if (modeArgument.size() < 2) return TRunMode::Show;
   char c = modeArgument[1];
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');  // only a to z are mapped

@@ -16,9 +16,10 @@ enum class TRunMode { Show, Configuration, Preview };
 // first element is the program's own name.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 
-// The mode of a mode argument: its second character, upper-cased, "P" or "C"; anything else
-// is the show.
-TRunMode DecideRunMode(const std::string& modeArgument);
+// The mode of a split command line. No argument at all is the configuration dialog: that is
+// how Explorer's "Configure" starts a screen saver. Otherwise the second character of the
+// first argument, upper-cased, decides: "P" or "C"; anything else is the show.
+TRunMode DecideRunMode(const std::vector<std::string>& args);
 
 // Strict conversion of a whole text to a 32-bit signed integer: an optional sign, then
 // decimal digits or hexadecimal ones after $, x, X, 0x or 0X. Anything else gives nothing.

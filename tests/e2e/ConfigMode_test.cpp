@@ -25,8 +25,11 @@ class ConfigMode : public testing::Test {
   void SetUp() override { RegDeleteSettings(); }
   void TearDown() override { RegDeleteSettings(); }
 
-  std::unique_ptr<WineProcess> StartDialog(const std::string& mode = "/c") {
-    auto dialog = std::make_unique<WineProcess>(std::vector<std::string>{ScrPath(), mode});
+  // A null mode starts the program with no argument at all.
+  std::unique_ptr<WineProcess> StartDialog(const char* mode = "/c") {
+    std::vector<std::string> args{ScrPath()};
+    if (mode) args.push_back(mode);
+    auto dialog = std::make_unique<WineProcess>(args);
     EXPECT_TRUE(WaitForWindow(kDialog, 30s)) << "the dialog did not appear";
     Sleep(1000ms);  // let it settle and paint
     const auto windows = FindWindows(kDialog);
@@ -157,7 +160,8 @@ TEST_P(ConfigModeCommandLine, OpensTheDialog) {
   ExpectEndsCleanly(*dialog, "Alt+F4");
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, ConfigModeCommandLine, testing::Values("/c", "/C", "/c:1234"));
+// No argument is how Explorer's "Configure" asks for the settings.
+INSTANTIATE_TEST_SUITE_P(Forms, ConfigModeCommandLine, testing::Values("/c", "/C", "/c:1234", nullptr));
 
 // The dialog as it opens, at its exact client size; with CORVELLE_DOCS_DIR set it is saved
 // there for the README.

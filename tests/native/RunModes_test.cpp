@@ -12,10 +12,9 @@ struct ModeCase {
 
 class RunModeFromCommandLine : public testing::TestWithParam<ModeCase> {};
 
-TEST_P(RunModeFromCommandLine, SecondCharacterOfFirstArgumentDecides) {
+TEST_P(RunModeFromCommandLine, NoArgumentConfiguresOtherwiseTheSecondCharacterDecides) {
   const auto args = SplitCommandLine(std::string("corvelle.scr ") + GetParam().commandLine);
-  const std::string modeArgument = args.size() > 1 ? args[1] : "";
-  EXPECT_EQ(DecideRunMode(modeArgument), GetParam().mode) << GetParam().commandLine;
+  EXPECT_EQ(DecideRunMode(args), GetParam().mode) << GetParam().commandLine;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -25,7 +24,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ModeCase{"/c", TRunMode::Configuration}, ModeCase{"/C", TRunMode::Configuration},
                     ModeCase{"/c:1234", TRunMode::Configuration}, ModeCase{"\"/c\"", TRunMode::Configuration},
                     ModeCase{"/s", TRunMode::Show}, ModeCase{"/S", TRunMode::Show}, ModeCase{"/a", TRunMode::Show},
-                    ModeCase{"p 5678", TRunMode::Show}, ModeCase{"", TRunMode::Show}, ModeCase{"   ", TRunMode::Show},
+                    ModeCase{"p 5678", TRunMode::Show}, ModeCase{"xs", TRunMode::Show},
+                    // No argument at all: Explorer's "Configure". An argument that is empty is
+                    // still an argument.
+                    ModeCase{"", TRunMode::Configuration}, ModeCase{"   ", TRunMode::Configuration},
+                    ModeCase{"\"\"", TRunMode::Show},
                     // Only a to z are upper-cased: no other letter maps to P.
                     ModeCase{"/\xF0", TRunMode::Show}));
 
