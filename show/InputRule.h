@@ -6,7 +6,8 @@
 namespace corvelle {
 
 // Messages that end the show whatever they carry: activation changes, every key press and
-// release (Alt combinations included) and the left, right and middle button presses.
+// release (Alt combinations included) and every button press: left, right, middle and the
+// side buttons (back and forward), whose double clicks are presses too.
 inline constexpr uint32_t kMessagesEndingShow[] = {
     0x0006,  // WM_ACTIVATE
     0x001C,  // WM_ACTIVATEAPP
@@ -18,6 +19,10 @@ inline constexpr uint32_t kMessagesEndingShow[] = {
     0x0201,  // WM_LBUTTONDOWN
     0x0204,  // WM_RBUTTONDOWN
     0x0207,  // WM_MBUTTONDOWN
+    0x020B,  // WM_XBUTTONDOWN
+    0x020D,  // WM_XBUTTONDBLCLK
+    0x00AB,  // WM_NCXBUTTONDOWN
+    0x00AD,  // WM_NCXBUTTONDBLCLK
 };
 inline constexpr uint32_t kMouseMoveMessage = 0x0200;  // WM_MOUSEMOVE
 

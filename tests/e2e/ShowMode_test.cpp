@@ -67,7 +67,9 @@ TEST_P(ShowEndsOn, InputEndsTheShowWithExitCodeZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Input, ShowEndsOn,
-                         testing::Values("key a", "key space", "key alt+Tab", "click 1", "click 2", "click 3"),
+                         testing::Values("key a", "key space", "key alt+Tab", "click 1", "click 2", "click 3",
+                                         // the side buttons, back and forward
+                                         "click 8", "click 9"),
                          [](const testing::TestParamInfo<const char*>& info) {
                            std::string name;
                            for (const char* c = info.param; *c; ++c)
@@ -75,11 +77,15 @@ INSTANTIATE_TEST_SUITE_P(Input, ShowEndsOn,
                            return name;
                          });
 
-TEST_F(ShowMode, TheWheelDoesNotEndTheShow) {
+TEST_F(ShowMode, NeitherWheelEndsTheShow) {
   auto show = StartShow();
   Xdo("click 4");
   Xdo("click 5");
   ExpectStillRunning(*show, "the wheel");
+  // Buttons 6 and 7 are the horizontal wheel.
+  Xdo("click 6");
+  Xdo("click 7");
+  ExpectStillRunning(*show, "the horizontal wheel");
   Xdo("key Return");
   ExpectEndsCleanly(*show, "Return");
 }
