@@ -25,20 +25,17 @@ TEST_P(MessagesThatEndTheShow, WhateverTheyCarry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MessagesThatEndTheShow,
-    testing::Values(MessageCase{0x0006, true}, MessageCase{0x001C, true}, MessageCase{0x0086, true},
-                    MessageCase{0x0100, true}, MessageCase{0x0101, true}, MessageCase{0x0104, true},
-                    MessageCase{0x0105, true}, MessageCase{0x0201, true}, MessageCase{0x0204, true},
-                    MessageCase{0x0207, true},
-                    // The side buttons, in the client area and outside it, and their double clicks.
-                    MessageCase{0x020B, true}, MessageCase{0x020D, true}, MessageCase{0x00AB, true},
-                    MessageCase{0x00AD, true},
-                    // Releases, double clicks, both wheels, characters, timers and paints do not.
-                    MessageCase{0x0202, false}, MessageCase{0x0205, false}, MessageCase{0x0208, false},
-                    MessageCase{0x020C, false}, MessageCase{0x00AC, false}, MessageCase{0x0203, false},
-                    MessageCase{0x020A, false}, MessageCase{0x020E, false},
-                    MessageCase{0x0102, false}, MessageCase{0x0106, false}, MessageCase{0x0113, false},
-                    MessageCase{0x000F, false}, MessageCase{0x0014, false}, MessageCase{0x0524, false},
-                    MessageCase{0x0000, false}));
+    testing::Values(
+        MessageCase{0x0006, true}, MessageCase{0x001C, true}, MessageCase{0x0086, true}, MessageCase{0x0100, true},
+        MessageCase{0x0101, true}, MessageCase{0x0104, true}, MessageCase{0x0105, true}, MessageCase{0x0201, true},
+        MessageCase{0x0204, true}, MessageCase{0x0207, true},
+        // The side buttons, in the client area and outside it, and their double clicks.
+        MessageCase{0x020B, true}, MessageCase{0x020D, true}, MessageCase{0x00AB, true}, MessageCase{0x00AD, true},
+        // Releases, double clicks, both wheels, characters, timers and paints do not.
+        MessageCase{0x0202, false}, MessageCase{0x0205, false}, MessageCase{0x0208, false}, MessageCase{0x020C, false},
+        MessageCase{0x00AC, false}, MessageCase{0x0203, false}, MessageCase{0x020A, false}, MessageCase{0x020E, false},
+        MessageCase{0x0102, false}, MessageCase{0x0106, false}, MessageCase{0x0113, false}, MessageCase{0x000F, false},
+        MessageCase{0x0014, false}, MessageCase{0x0524, false}, MessageCase{0x0000, false}));
 
 struct MoveCase {
   int32_t x, y;

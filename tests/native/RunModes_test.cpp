@@ -17,20 +17,21 @@ TEST_P(RunModeFromCommandLine, NoArgumentConfiguresOtherwiseTheSecondCharacterDe
   EXPECT_EQ(DecideRunMode(args), GetParam().mode) << GetParam().commandLine;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RunModeFromCommandLine,
-    testing::Values(ModeCase{"/p 5678", TRunMode::Preview}, ModeCase{"/P 5678", TRunMode::Preview},
-                    ModeCase{"-p 5678", TRunMode::Preview}, ModeCase{"xp", TRunMode::Preview},
-                    ModeCase{"/c", TRunMode::Configuration}, ModeCase{"/C", TRunMode::Configuration},
-                    ModeCase{"/c:1234", TRunMode::Configuration}, ModeCase{"\"/c\"", TRunMode::Configuration},
-                    ModeCase{"/s", TRunMode::Show}, ModeCase{"/S", TRunMode::Show}, ModeCase{"/a", TRunMode::Show},
-                    ModeCase{"p 5678", TRunMode::Show}, ModeCase{"xs", TRunMode::Show},
-                    // No argument at all: Explorer's "Configure". An argument that is empty is
-                    // still an argument.
-                    ModeCase{"", TRunMode::Configuration}, ModeCase{"   ", TRunMode::Configuration},
-                    ModeCase{"\"\"", TRunMode::Show},
-                    // Only a to z are upper-cased: no other letter maps to P.
-                    ModeCase{"/\xF0", TRunMode::Show}));
+INSTANTIATE_TEST_SUITE_P(Table, RunModeFromCommandLine,
+                         testing::Values(ModeCase{"/p 5678", TRunMode::Preview}, ModeCase{"/P 5678", TRunMode::Preview},
+                                         ModeCase{"-p 5678", TRunMode::Preview}, ModeCase{"xp", TRunMode::Preview},
+                                         ModeCase{"/c", TRunMode::Configuration},
+                                         ModeCase{"/C", TRunMode::Configuration},
+                                         ModeCase{"/c:1234", TRunMode::Configuration},
+                                         ModeCase{"\"/c\"", TRunMode::Configuration}, ModeCase{"/s", TRunMode::Show},
+                                         ModeCase{"/S", TRunMode::Show}, ModeCase{"/a", TRunMode::Show},
+                                         ModeCase{"p 5678", TRunMode::Show}, ModeCase{"xs", TRunMode::Show},
+                                         // No argument at all: Explorer's "Configure". An argument that is empty is
+                                         // still an argument.
+                                         ModeCase{"", TRunMode::Configuration},
+                                         ModeCase{"   ", TRunMode::Configuration}, ModeCase{"\"\"", TRunMode::Show},
+                                         // Only a to z are upper-cased: no other letter maps to P.
+                                         ModeCase{"/\xF0", TRunMode::Show}));
 
 TEST(SplitCommandLine, SpacesAndControlCharactersSeparateQuotesGroupAndAreDropped) {
   using V = std::vector<std::string>;
