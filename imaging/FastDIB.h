@@ -101,6 +101,9 @@ public:
 #pragma push_macro("TextOut")
 #undef TextOut
   void TextOut(int32_t x, int32_t y, const std::string& text);
+  // The width in pixels of the text as TextOut would draw it with the context's font; 0
+  // without a device context.
+  int32_t TextWidth(const std::string& text) const;
   void TextOutA(int32_t x, int32_t y, const std::string& text) { TextOut(x, y, text); }
   void TextOutW(int32_t x, int32_t y, const std::string& text) { TextOut(x, y, text); }
 #pragma pop_macro("TextOut")

@@ -125,12 +125,23 @@ void TFastDIB::SetTextColor(uint32_t color) {
   if (dc_) ::SetTextColor(AsDC(dc_), static_cast<COLORREF>(color));
 }
 
+namespace {
+int TextLength(const std::string& text) {
+  return text.size() > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(text.size());
+}
+}  // namespace
+
 void TFastDIB::TextOut(int32_t x, int32_t y, const std::string& text) {
   if (!dc_) return;
-  const int length = text.size() > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(text.size());
-  ::TextOutA(AsDC(dc_), x, y, text.data(), length);
+  ::TextOutA(AsDC(dc_), x, y, text.data(), TextLength(text));
   // GDI may batch its drawing; the pixel operations read the bytes right after this.
   GdiFlush();
+}
+
+int32_t TFastDIB::TextWidth(const std::string& text) const {
+  SIZE size{0, 0};
+  if (!dc_ || !GetTextExtentPoint32A(AsDC(dc_), text.data(), TextLength(text), &size)) return 0;
+  return size.cx;
 }
 
 }  // namespace corvelle

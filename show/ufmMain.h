@@ -76,7 +76,11 @@ extern TfmSlideShow* fmSlideShow;
 // less is 0 (never armed), and a product beyond the timer's range is its longest period.
 int32_t ChangePicInterval(int32_t imageDuration);
 
-// The clock text: the local time of day in the user's long time format.
+// A time of day in a time format of the user's locale; with neither, the local time now in
+// the user's long time format: the clock text.
+std::string FormatTimeOfDay(const SYSTEMTIME* time, const char* format);
 std::string ClockText();
+// What PresentFrame draws as the clock; tests put a fixed time in a given format here.
+extern std::string (*ClockTextSource)();
 
 }  // namespace corvelle

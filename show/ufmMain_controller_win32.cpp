@@ -6,6 +6,7 @@
 #include "imaging/PictureLoader.h"
 #include "shell/Settings.h"
 #include "shell/uUtils.h"
+#include "show/ClockLayout.h"
 #include "show/ufmMain.h"
 
 namespace corvelle {
@@ -48,7 +49,7 @@ void TfmSlideShow::FormCanResize(TObject*, int32_t& NewWidth, int32_t& NewHeight
 
   EffectFrame.Allocate(NewWidth, NewHeight, 32);
   ScreenFrame.Allocate(NewWidth, NewHeight, 32);
-  ScreenFrame.SetFont("Verdana", 35);
+  ScreenFrame.SetFont("Verdana", kClockMetrics.FontHeight);
   ScreenFrame.SetTextColor(65280);
   SetBkMode(static_cast<HDC>(ScreenFrame.DC()), TRANSPARENT);
   FromPicture.CopyFrom(EffectFrame, false);

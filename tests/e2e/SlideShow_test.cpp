@@ -45,19 +45,24 @@ int MatchingPicture(const Screenshot& shot) {
   return -1;
 }
 
+// Where the clock can be: 35 rows at the bottom, and room on the right for any text. A text of
+// 150 pixels or less starts 150 from the edge; a 12-hour one (the test prefix's locale uses
+// them) is wider and ends at the edge.
+constexpr int kClockRoom = 320, kClockRows = 35;
+
 // Whether two screenshots differ anywhere outside the clock's box at the bottom right.
 bool DifferOutsideClock(const Screenshot& a, const Screenshot& b) {
   for (int y = 0; y < a.height; ++y)
     for (int x = 0; x < a.width; ++x) {
-      if (x >= a.width - 150 && y >= a.height - 35) continue;
+      if (x >= a.width - kClockRoom && y >= a.height - kClockRows) continue;
       if (std::memcmp(a.Pixel(x, y), b.Pixel(x, y), 3) != 0) return true;
     }
   return false;
 }
 
 bool DifferInsideClock(const Screenshot& a, const Screenshot& b) {
-  for (int y = a.height - 35; y < a.height; ++y)
-    for (int x = a.width - 150; x < a.width; ++x)
+  for (int y = a.height - kClockRows; y < a.height; ++y)
+    for (int x = a.width - kClockRoom; x < a.width; ++x)
       if (std::memcmp(a.Pixel(x, y), b.Pixel(x, y), 3) != 0) return true;
   return false;
 }

@@ -11,6 +11,7 @@
 #include "base/Random.h"
 #include "imaging/PictureLoader.h"
 #include "shell/Settings.h"
+#include "show/ClockLayout.h"
 #include "show/ufmMain.h"
 #include "ui/Application.h"
 
@@ -53,21 +54,22 @@ class SlideShow : public testing::Test {
     TForm::Free(form);
     Pump();
     Settings = TSettings{};
+    ClockTextSource = ClockText;
   }
 
   // Creates the form (its FormCreate loads the settings: there are none, so the defaults),
   // then applies `settings` and delivers the first size notification.
-  void Start(const TSettings& settings, uint32_t seed = 1) {
+  void Start(const TSettings& settings, uint32_t seed = 1, int32_t width = kW, int32_t height = kH) {
     form = TForm::New<TfmSlideShow>();
     Settings = settings;
     form->Handle();  // the window exists, hidden: WM_EFFECT_DONE needs it
     RandSeed(seed);
-    int32_t w = kW, h = kH;
+    int32_t w = width, h = height;
     bool resize = true;
     form->FormCanResize(form, w, h, resize);
     EXPECT_TRUE(resize);
-    EXPECT_EQ(w, kW);
-    EXPECT_EQ(h, kH);
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
   }
   void Tick() { form->Transition->Timer->Fire(); }
   // Runs the running transition to its end and lets WM_EFFECT_DONE free it.
@@ -236,7 +238,32 @@ TEST_F(SlideShow, PresentFrameWithoutClockShowsExactlyTheEffectFrame) {
   EXPECT_EQ(Bytes(form->EffectFrame), effect);
 }
 
+// 19:07:32 in the format the test names, whatever the locale's own is.
+std::string (*FixedClock(const char* format))() {
+  static const char* fixedFormat;
+  fixedFormat = format;
+  return [] {
+    SYSTEMTIME t{};
+    t.wYear = 2026;
+    t.wMonth = 12;
+    t.wDay = 18;
+    t.wHour = 19;
+    t.wMinute = 7;
+    t.wSecond = 32;
+    return FormatTimeOfDay(&t, fixedFormat);
+  };
+}
+
+// A black frame of the screen's size with the clock's drawing state, as the show sets it up.
+void ClockFrame(TFastDIB& frame, int32_t width, int32_t height) {
+  frame.Allocate(width, height, 32);
+  frame.SetFont("Verdana", kClockMetrics.FontHeight);
+  frame.SetTextColor(65280);
+  SetBkMode(static_cast<HDC>(frame.DC()), TRANSPARENT);
+}
+
 TEST_F(SlideShow, PresentFrameDrawsTheClockOnlyInItsBoxAtTheBottomRight) {
+  ClockTextSource = FixedClock("HH:mm:ss");
   Start(TSettings{});
   Finish();
   // A black frame shows the green glyphs plainly.
@@ -264,6 +291,54 @@ TEST_F(SlideShow, PresentFrameDrawsTheClockOnlyInItsBoxAtTheBottomRight) {
   EXPECT_GT(green, 50);
   EXPECT_GE(lowestRowFromTop, kH - 12) << "the 35-pixel cell ends at the bottom edge";
 }
+
+struct ClockCase {
+  const char* name;
+  const char* format;
+  const char* text;
+  bool fits;
+};
+
+class ClockOnTheFrame : public SlideShow, public testing::WithParamInterface<ClockCase> {};
+
+TEST_P(ClockOnTheFrame, FitsInItsBoxOrEndsAtTheRightEdgeNeverCut) {
+  constexpr int32_t w = 400, h = 120;
+  ClockTextSource = FixedClock(GetParam().format);
+  Start(TSettings{}, 1, w, h);
+  Finish();
+  std::memset(form->EffectFrame.Bits(), 0, form->EffectFrame.SizeBytes());
+  form->PresentFrame();
+  const std::string text = ClockTextSource();
+  ASSERT_EQ(text, GetParam().text);
+  const int32_t width = form->ScreenFrame.TextWidth(text);
+  ASSERT_EQ(width > kClockMetrics.BoxWidth, !GetParam().fits) << text << " is " << width << " pixels wide";
+
+  TFastDIB expected;
+  ClockFrame(expected, w, h);
+  if (GetParam().fits) {
+    // Exactly what a text that fits has always been: drawn 150 pixels left of the edge.
+    expected.TextOut(w - 150, h - 35, text);
+  } else {
+    // The whole text, as drawn where it has room, moved to end at the right edge.
+    TFastDIB alone;
+    ClockFrame(alone, width, h);
+    alone.TextOut(0, h - 35, text);
+    expected.CopyRect(alone, w - width, 0, width, h, 0, 0);
+  }
+  EXPECT_EQ(Bytes(form->ScreenFrame), Bytes(expected)) << text;
+  int rightmost = -1;
+  for (int32_t row = 0; row < h; ++row)
+    for (int32_t x = 0; x < w; ++x)
+      if (form->ScreenFrame.Row(row)[x * 4 + 1]) rightmost = std::max(rightmost, x);
+  if (!GetParam().fits) {
+    EXPECT_GE(rightmost, w - 8) << "the text does not reach the right edge";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ClockOnTheFrame,
+                         testing::Values(ClockCase{"TwentyFourHours", "HH:mm:ss", "19:07:32", true},
+                                         ClockCase{"TwelveHours", "h:mm:ss tt", "7:07:32 PM", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace corvelle
