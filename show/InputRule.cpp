@@ -17,4 +17,16 @@ bool MessageEndsShow(uint32_t message, intptr_t lParam, bool mouseMoveExit, int3
   return false;
 }
 
+bool IsActivationMessage(uint32_t message) {
+  for (uint32_t m : kActivationMessages)
+    if (m == message) return true;
+  return false;
+}
+
+bool ActivationEndsShow(uint32_t message, uintptr_t wParam, TActivationTarget target) {
+  if (!IsActivationMessage(message) || target == TActivationTarget::ThisProcess) return false;
+  const uintptr_t state = message == 0x0006 ? (wParam & 0xFFFFu) : wParam;
+  return state == 0;
+}
+
 }  // namespace corvelle

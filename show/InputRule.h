@@ -5,13 +5,10 @@
 
 namespace corvelle {
 
-// Messages that end the show whatever they carry: activation changes, every key press and
-// release (Alt combinations included) and every button press: left, right, middle and the
-// side buttons (back and forward), whose double clicks are presses too.
+// Messages that end the show whatever they carry: every key press and release (Alt
+// combinations included) and every button press: left, right, middle and the side buttons
+// (back and forward), whose double clicks are presses too.
 inline constexpr uint32_t kMessagesEndingShow[] = {
-    0x0006,  // WM_ACTIVATE
-    0x001C,  // WM_ACTIVATEAPP
-    0x0086,  // WM_NCACTIVATE
     0x0100,  // WM_KEYDOWN
     0x0101,  // WM_KEYUP
     0x0104,  // WM_SYSKEYDOWN
@@ -29,7 +26,24 @@ inline constexpr uint32_t kMouseMoveMessage = 0x0200;  // WM_MOUSEMOVE
 // True when a queued message with number `message` and parameter `lParam` ends the show.
 // A mouse move counts only with `mouseMoveExit`, and only when the position (the low and
 // high 16 bits of lParam, unsigned) lies strictly more than 5 pixels from the start position
-// on either axis.
+// on either axis. Activation messages are not decided here: see below.
 bool MessageEndsShow(uint32_t message, intptr_t lParam, bool mouseMoveExit, int32_t startX, int32_t startY);
+
+// The messages of an activation change. Each names where the activation goes: WM_ACTIVATE
+// and WM_NCACTIVATE the window (lParam), WM_ACTIVATEAPP the thread (lParam).
+inline constexpr uint32_t kActivationMessages[] = {
+    0x0006,  // WM_ACTIVATE: the low word of wParam is 0 (WA_INACTIVE) when it leaves
+    0x001C,  // WM_ACTIVATEAPP: wParam is 0 when it leaves
+    0x0086,  // WM_NCACTIVATE: wParam is 0 when it leaves
+};
+bool IsActivationMessage(uint32_t message);
+
+// Where an activation change takes the activation: to a window or thread of the show's own
+// process (its error box, its other windows), or anywhere else, nowhere included.
+enum class TActivationTarget { ThisProcess, Elsewhere };
+
+// True when an activation message tells that the activation leaves for another process: only
+// that ends the show. The show's own error box taking it, or the show taking it back, does not.
+bool ActivationEndsShow(uint32_t message, uintptr_t wParam, TActivationTarget target);
 
 }  // namespace corvelle

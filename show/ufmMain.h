@@ -76,6 +76,9 @@ extern TfmSlideShow* fmSlideShow;
 // less is 0 (never armed), and a product beyond the timer's range is its longest period.
 int32_t ChangePicInterval(int32_t imageDuration);
 
+// How the show loads a catalogue picture; tests put a failing loader here.
+extern void (*ShowPictureLoader)(int32_t Index, TFastDIB& Dest, TJpegFriend& decoder, TFastDIB& decodeBuffer);
+
 // A time of day in a time format of the user's locale; with neither, the local time now in
 // the user's long time format: the clock text.
 std::string FormatTimeOfDay(const SYSTEMTIME* time, const char* format);

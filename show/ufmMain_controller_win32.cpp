@@ -76,7 +76,16 @@ void TfmSlideShow::StartNextTransition() {
   } while (NextIndex == CurrentIndex);
 
   if (!FirstShow) FromPicture.CopyFrom(ToPicture, true);
-  LoadPicture(NextIndex, ToPicture);
+  try {
+    LoadPicture(NextIndex, ToPicture);
+  } catch (...) {
+    // No change happens: the transition made for it goes at once, and the error reaches the
+    // error box with the show standing still on the picture it holds.
+    delete Transition;
+    Transition = nullptr;
+    NextIndex = CurrentIndex;
+    throw;
+  }
   CurrentIndex = NextIndex;
 
   Transition->Dest = &EffectFrame;

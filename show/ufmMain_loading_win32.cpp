@@ -3,8 +3,11 @@
 
 namespace corvelle {
 
+void (*ShowPictureLoader)(int32_t Index, TFastDIB& Dest, TJpegFriend& decoder,
+                          TFastDIB& decodeBuffer) = corvelle::LoadPicture;
+
 void TfmSlideShow::LoadPicture(int32_t Index, TFastDIB& Dest) {
-  corvelle::LoadPicture(Index, Dest, *JpegDecoder, DecodeBuffer);
+  ShowPictureLoader(Index, Dest, *JpegDecoder, DecodeBuffer);
 }
 
 }  // namespace corvelle

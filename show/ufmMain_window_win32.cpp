@@ -5,6 +5,31 @@
 #include "show/ufmMain.h"
 
 namespace corvelle {
+namespace {
+
+bool OfThisProcess(HWND window) {
+  DWORD process = 0;
+  return window && GetWindowThreadProcessId(window, &process) && process == GetCurrentProcessId();
+}
+
+bool OfThisProcess(DWORD thread) {
+  if (thread == GetCurrentThreadId()) return true;
+  HANDLE handle = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, thread);
+  if (!handle) return false;
+  const bool own = GetProcessIdOfThread(handle) == GetCurrentProcessId();
+  CloseHandle(handle);
+  return own;
+}
+
+// Whether an activation message takes the activation to another process: decided by what the
+// message names, not by which window of ours happens to lose it.
+bool ActivationLeavesTheProcess(UINT msg, WPARAM wParam, LPARAM lParam) {
+  const bool own =
+      msg == WM_ACTIVATEAPP ? OfThisProcess(static_cast<DWORD>(lParam)) : OfThisProcess(reinterpret_cast<HWND>(lParam));
+  return ActivationEndsShow(msg, wParam, own ? TActivationTarget::ThisProcess : TActivationTarget::Elsewhere);
+}
+
+}  // namespace
 
 TfmSlideShow* fmSlideShow = nullptr;
 
@@ -45,15 +70,17 @@ void TfmSlideShow::FormDestroy(TObject*) {
 }
 
 void TfmSlideShow::AppMessage(MSG& Msg, bool&) {
-  if (MessageEndsShow(Msg.message, Msg.lParam, Settings.MouseMoveExit, StartCursorPos.x, StartCursorPos.y))
-    Application.Terminate();
+  const bool ends = IsActivationMessage(Msg.message) ? ActivationLeavesTheProcess(Msg.message, Msg.wParam, Msg.lParam)
+                                                     : MessageEndsShow(Msg.message, Msg.lParam, Settings.MouseMoveExit,
+                                                                       StartCursorPos.x, StartCursorPos.y);
+  if (ends) Application.Terminate();
 }
 
 void TfmSlideShow::EraseBackground(LRESULT& result) {
   result = 1;
 }
 
-bool TfmSlideShow::HandleMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
+bool TfmSlideShow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (msg) {
     case WM_ERASEBKGND:
       EraseBackground(result);
@@ -62,13 +89,12 @@ bool TfmSlideShow::HandleMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& resul
       EffectDone();
       result = 0;
       return true;
-    // Activation changes are sent, never queued, so the hook cannot see them: losing the
-    // activation (another window coming to the front) ends the show here.
+    // Activation changes are sent, never queued, so the hook cannot see them: the activation
+    // leaving for another process (another program coming to the front) ends the show here.
+    // The show's own error box taking it does not: the box must stay up to be read.
     case WM_ACTIVATEAPP:
-      if (!wParam) Application.Terminate();
-      return false;
     case WM_ACTIVATE:
-      if (LOWORD(wParam) == WA_INACTIVE) Application.Terminate();
+      if (ActivationLeavesTheProcess(msg, wParam, lParam)) Application.Terminate();
       return false;
     default:
       return false;

@@ -69,7 +69,9 @@ void TApplication::ShowException(const char* text) {
     OnException(message);
     return;
   }
-  MessageBoxA(nullptr, message.c_str(), Title.c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+  // Owned by the program's active window, which takes the activation back when the box
+  // closes; an ownerless box would hand it to whatever window of another program is next.
+  MessageBoxA(GetActiveWindow(), message.c_str(), Title.c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
 
 void TApplication::ShowException(const std::exception& e) {

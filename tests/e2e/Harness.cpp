@@ -22,6 +22,9 @@ std::string ScrPath() {
 std::string TestHostPath() {
   return std::string(CORVELLE_WINDOWS_BUILD_DIR) + "/tests/e2e/corvelle-test-host.exe";
 }
+std::string FailingLoadPath() {
+  return std::string(CORVELLE_WINDOWS_BUILD_DIR) + "/tests/e2e/corvelle-failing-load.exe";
+}
 
 void Sleep(std::chrono::milliseconds duration) {
   std::this_thread::sleep_for(duration);

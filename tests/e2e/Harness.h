@@ -19,6 +19,8 @@ using namespace std::chrono_literals;
 
 std::string ScrPath();
 std::string TestHostPath();
+// corvelle.scr whose picture loads fail from the first change of picture on.
+std::string FailingLoadPath();
 
 // A process started under Wine; killed when the object goes, if it still runs.
 class WineProcess {

@@ -132,6 +132,45 @@ TEST_F(ShowMode, AnotherWindowTakingTheFocusEndsIt) {
   ExpectEndsCleanly(*show, "another window came to the front");
 }
 
+TEST_F(ShowMode, ItsOwnErrorBoxDoesNotEndItAndAKeyAfterTheBoxIsClosedDoes) {
+  TSettings settings;
+  settings.ImageDuration = 1;
+  settings.EffectSpeed = 10;
+  settings.HideClock = true;  // nothing moves on the screen but what the show changes
+  RegWriteSettings(settings);
+  WineProcess show({FailingLoadPath(), "/s"});
+  ASSERT_TRUE(WaitForWindow(kShowWindow, 30s)) << "the show's window did not appear";
+  const int screenWidth = TakeScreenshot().width;
+
+  // The first change of picture fails; the error box, titled like the show, comes up over it.
+  std::string box;
+  for (const auto end = std::chrono::steady_clock::now() + 30s; box.empty() && std::chrono::steady_clock::now() < end;
+       Sleep(100ms))
+    for (const std::string& window : FindWindows(kShowWindow))
+      if (WindowGeometry(window).width < screenWidth) box = window;
+  ASSERT_FALSE(box.empty()) << "no error box came up";
+  ExpectStillRunning(show, "its own error box took the activation");
+  EXPECT_EQ(FindWindows(kShowWindow).size(), 2u) << "the show's window and the box";
+  const Screenshot behind = TakeScreenshot();
+  Sleep(1000ms);
+  EXPECT_TRUE(behind.rgb == TakeScreenshot().rgb) << "the show does not stand still behind the box";
+
+  // A click on the box's one button, OK, centred at its bottom, closes it.
+  const Geometry g = WindowGeometry(box);
+  MovePointer(g.x + g.width / 2 + 3, g.y + g.height - 21);
+  Sleep(50ms);
+  MovePointer(g.x + g.width / 2, g.y + g.height - 24);
+  Sleep(100ms);
+  Xdo("click 1");
+  for (int tries = 0; FindWindows(kShowWindow).size() > 1 && tries < 50; ++tries) Sleep(100ms);
+  EXPECT_EQ(FindWindows(kShowWindow).size(), 1u) << "the box did not close";
+  ExpectStillRunning(show, "the box was closed");
+  EXPECT_EQ(FindWindows(kShowWindow).size(), 1u) << "the show's window is gone";
+
+  Xdo("key a");
+  ExpectEndsCleanly(show, "a key after the box was closed");
+}
+
 class PreviewWithoutHost : public testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(PreviewWithoutHost, EndsAtOnceWithCodeZeroAndNoWindow) {

@@ -26,9 +26,8 @@ TEST_P(MessagesThatEndTheShow, WhateverTheyCarry) {
 INSTANTIATE_TEST_SUITE_P(
     Table, MessagesThatEndTheShow,
     testing::Values(
-        MessageCase{0x0006, true}, MessageCase{0x001C, true}, MessageCase{0x0086, true}, MessageCase{0x0100, true},
-        MessageCase{0x0101, true}, MessageCase{0x0104, true}, MessageCase{0x0105, true}, MessageCase{0x0201, true},
-        MessageCase{0x0204, true}, MessageCase{0x0207, true},
+        MessageCase{0x0100, true}, MessageCase{0x0101, true}, MessageCase{0x0104, true}, MessageCase{0x0105, true},
+        MessageCase{0x0201, true}, MessageCase{0x0204, true}, MessageCase{0x0207, true},
         // The side buttons, in the client area and outside it, and their double clicks.
         MessageCase{0x020B, true}, MessageCase{0x020D, true}, MessageCase{0x00AB, true}, MessageCase{0x00AD, true},
         // Releases, double clicks, both wheels, characters, timers and paints do not.
@@ -36,6 +35,45 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{0x00AC, false}, MessageCase{0x0203, false}, MessageCase{0x020A, false}, MessageCase{0x020E, false},
         MessageCase{0x0102, false}, MessageCase{0x0106, false}, MessageCase{0x0113, false}, MessageCase{0x000F, false},
         MessageCase{0x0014, false}, MessageCase{0x0524, false}, MessageCase{0x0000, false}));
+
+TEST(MessagesThatEndTheShow, ActivationMessagesAreLeftToTheActivationRule) {
+  for (uint32_t m : {0x0006u, 0x001Cu, 0x0086u}) {
+    EXPECT_TRUE(IsActivationMessage(m));
+    EXPECT_FALSE(MessageEndsShow(m, 0, false, 0, 0)) << std::hex << m;
+  }
+  for (uint32_t m : {0x0000u, 0x0007u, 0x0008u, 0x0100u, 0x0201u})
+    EXPECT_FALSE(IsActivationMessage(m)) << std::hex << m;
+}
+
+struct ActivationCase {
+  uint32_t message;
+  uintptr_t wParam;
+  bool endsWhenElsewhere;
+};
+
+class ActivationChange : public testing::TestWithParam<ActivationCase> {};
+
+TEST_P(ActivationChange, EndsTheShowOnlyWhenTheActivationLeavesForAnotherProcess) {
+  const ActivationCase& c = GetParam();
+  EXPECT_EQ(ActivationEndsShow(c.message, c.wParam, TActivationTarget::Elsewhere), c.endsWhenElsewhere)
+      << std::hex << c.message << " " << c.wParam;
+  EXPECT_FALSE(ActivationEndsShow(c.message, c.wParam, TActivationTarget::ThisProcess))
+      << std::hex << c.message << " " << c.wParam;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ActivationChange,
+                         testing::Values(
+                             // WM_ACTIVATE: only the low word counts, WA_INACTIVE (0) leaves; WA_ACTIVE and
+                             // WA_CLICKACTIVE arrive, minimised (high word) or not.
+                             ActivationCase{0x0006, 0, true}, ActivationCase{0x0006, 0x00010000, true},
+                             ActivationCase{0x0006, 1, false}, ActivationCase{0x0006, 2, false},
+                             ActivationCase{0x0006, 0x00010001, false},
+                             // WM_ACTIVATEAPP and WM_NCACTIVATE: FALSE leaves, anything else arrives.
+                             ActivationCase{0x001C, 0, true}, ActivationCase{0x001C, 1, false},
+                             ActivationCase{0x0086, 0, true}, ActivationCase{0x0086, 1, false},
+                             // Nothing else is an activation change.
+                             ActivationCase{0x0100, 0, false}, ActivationCase{0x0007, 0, false},
+                             ActivationCase{0x0008, 0, false}));
 
 struct MoveCase {
   int32_t x, y;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
+
 #include "shell/Settings.h"
 #include "show/ufmMain.h"
 #include "tests/windows/TestSupport.h"
@@ -117,19 +119,82 @@ TEST_F(ShowWindowTest, EraseBackgroundAnswersOneAndDrawsNothing) {
   DeleteDC(dc);
 }
 
-TEST_F(ShowWindowTest, LosingTheActivationEndsTheShowItsOwnActivationDoesNot) {
+// A thread of another process: the main thread of a copy of this program that never runs.
+struct OtherProcess {
+  PROCESS_INFORMATION info{};
+  OtherProcess() {
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring command = std::wstring(L"\"") + path + L"\" --gtest_list_tests";
+    EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                               &startup, &info));
+  }
+  ~OtherProcess() {
+    TerminateProcess(info.hProcess, 0);
+    WaitForSingleObject(info.hProcess, 5000);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+  }
+};
+
+TEST_F(ShowWindowTest, AWindowOfThisProcessTakingTheActivationDoesNotEndTheShow) {
   form->Show();
   SetForegroundWindow(form->Handle());
   SetActiveWindow(form->Handle());
   EXPECT_FALSE(TakeQuitRequest());
   ASSERT_EQ(GetActiveWindow(), form->Handle());
 
-  // Another top-level window of the program taking the activation.
+  // Another top-level window of the program, as the error box is, takes the activation and
+  // gives it back.
   HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, nullptr, nullptr,
                                GetModuleHandleW(nullptr), nullptr);
   SetActiveWindow(other);
-  EXPECT_TRUE(TakeQuitRequest());
+  ASSERT_EQ(GetActiveWindow(), other);
+  EXPECT_FALSE(TakeQuitRequest());
+  SetActiveWindow(form->Handle());
   DestroyWindow(other);
+  EXPECT_FALSE(TakeQuitRequest());
+}
+
+TEST_F(ShowWindowTest, TheActivationLeavingForAnotherProcessEndsTheShow) {
+  form->Show();
+  TakeQuitRequest();
+  const HWND window = form->Handle();
+  // The desktop window belongs to another process.
+  const HWND desktop = GetDesktopWindow();
+  DWORD desktopProcess = 0;
+  GetWindowThreadProcessId(desktop, &desktopProcess);
+  ASSERT_NE(desktopProcess, GetCurrentProcessId());
+  OtherProcess otherProcess;
+  ASSERT_NE(otherProcess.info.dwThreadId, 0u);
+
+  struct Case {
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool ends;
+  };
+  const Case cases[] = {
+      {WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(desktop), true},
+      {WM_ACTIVATE, WA_INACTIVE, 0, true},  // to no window we know
+      {WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(Application.Handle()), false},
+      {WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(desktop), false},
+      {WM_ACTIVATEAPP, FALSE, static_cast<LPARAM>(otherProcess.info.dwThreadId), true},
+      {WM_ACTIVATEAPP, FALSE, 0, true},
+      {WM_ACTIVATEAPP, FALSE, static_cast<LPARAM>(GetCurrentThreadId()), false},
+      {WM_ACTIVATEAPP, TRUE, static_cast<LPARAM>(otherProcess.info.dwThreadId), false},
+  };
+  for (const Case& c : cases) {
+    SendMessageW(window, c.msg, c.wParam, c.lParam);
+    EXPECT_EQ(TakeQuitRequest(), c.ends) << std::hex << c.msg << " " << c.wParam << " " << c.lParam;
+  }
+  // The same rule for activation messages that reach the hook, WM_NCACTIVATE included.
+  for (const Case& c : cases) EXPECT_EQ(Hook(static_cast<int>(c.msg), c.wParam, c.lParam), c.ends) << std::hex << c.msg;
+  EXPECT_TRUE(Hook(WM_NCACTIVATE, FALSE, reinterpret_cast<LPARAM>(desktop)));
+  EXPECT_FALSE(Hook(WM_NCACTIVATE, FALSE, reinterpret_cast<LPARAM>(window)));
+  EXPECT_FALSE(Hook(WM_NCACTIVATE, TRUE, reinterpret_cast<LPARAM>(desktop)));
 }
 
 TEST_F(ShowWindowTest, DestroyingTheFormEndsTheShow) {

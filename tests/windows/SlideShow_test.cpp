@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "base/Random.h"
 #include "imaging/PictureLoader.h"
 #include "shell/Settings.h"
@@ -55,6 +56,8 @@ class SlideShow : public testing::Test {
     Pump();
     Settings = TSettings{};
     ClockTextSource = ClockText;
+    ShowPictureLoader = LoadPicture;
+    Application.OnException.Clear();
   }
 
   // Creates the form (its FormCreate loads the settings: there are none, so the defaults),
@@ -202,6 +205,65 @@ TEST_F(SlideShow, ImageDurationZeroMakesOneTransitionThenAStillPictureWithARunni
   EXPECT_FALSE(form->ChangePicTimer.Armed()) << "a period of 0 is never armed";
   EXPECT_TRUE(form->StatTimer.Armed());
   RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\CorvelleScrSaver");
+}
+
+// Loads as the show does until the load given, from which on every load fails as a
+// missing resource does.
+int loadsLeft = 0;
+void FailingLoader(int32_t index, TFastDIB& dest, TJpegFriend& decoder, TFastDIB& decodeBuffer) {
+  if (loadsLeft > 0) {
+    --loadsLeft;
+    LoadPicture(index, dest, decoder, decodeBuffer);
+    return;
+  }
+  LoadPicture(PictureCount, dest, decoder, decodeBuffer);  // no such resource
+}
+
+TEST_F(SlideShow, AFailedLoadFreesItsTransitionAtOnceAndTheShowStandsStill) {
+  Start(TSettings{});
+  Finish();
+  const int32_t current = form->CurrentIndex;
+  const auto onScreen = Bytes(form->EffectFrame);
+  ShowPictureLoader = FailingLoader;
+  loadsLeft = 0;
+  std::vector<std::string> reported;
+  Application.OnException = TEvent<const std::string&>::Of(
+      [](void* list, const std::string& text) { static_cast<std::vector<std::string>*>(list)->push_back(text); },
+      &reported);
+
+  // The timer's tick, as the message loop runs it: the error reaches the error box.
+  GuardCallback([&] { form->ChangePicTimer.Fire(); });
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0], "Resource 1130 not found.");
+  EXPECT_EQ(form->Transition, nullptr) << "the transition made for the failed change is left behind";
+  EXPECT_FALSE(form->ChangePicTimer.Enabled());
+  EXPECT_FALSE(form->StatTimer.Enabled());
+  EXPECT_EQ(form->CurrentIndex, current);
+  EXPECT_EQ(form->NextIndex, current);
+  EXPECT_EQ(Bytes(form->EffectFrame), onScreen);
+  EXPECT_FALSE(Pump()) << "a failed load does not end the show";
+
+  // Nothing of the failed change remains: a later change runs as any other.
+  ShowPictureLoader = LoadPicture;
+  form->ChangePicTimerTimer(&form->ChangePicTimer);
+  ASSERT_NE(form->Transition, nullptr);
+  EXPECT_NE(form->CurrentIndex, current);
+  EXPECT_EQ(Bytes(form->FromPicture), onScreen);
+  Finish();
+}
+
+TEST_F(SlideShow, AFailedLoadOfTheFirstIncomingPictureLeavesNoTransition) {
+  ShowPictureLoader = FailingLoader;
+  loadsLeft = 1;  // picture 0 loads, the first incoming one does not
+  form = TForm::New<TfmSlideShow>();
+  Settings = TSettings{};
+  form->Handle();
+  int32_t w = kW, h = kH;
+  bool resize = true;
+  EXPECT_THROW(form->FormCanResize(form, w, h, resize), Exception);
+  EXPECT_EQ(form->Transition, nullptr);
+  EXPECT_FALSE(form->FirstShow);
+  EXPECT_EQ(Bytes(form->FromPicture), Picture(0));
 }
 
 TEST(ChangePicInterval, SecondsToMillisecondsWithoutWrapping) {
