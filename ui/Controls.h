@@ -12,7 +12,9 @@
 //
 // Notifications that Win32 sends to a control's parent (WM_COMMAND, WM_NOTIFY, WM_HSCROLL,
 // WM_VSCROLL) are handed back to the control they come from. Tab and Shift+Tab move the
-// focus in tab order; Enter clicks only a focused push button; nothing handles Esc.
+// focus in tab order, and so do the arrow keys (Left and Up back, Right and Down on) on the
+// controls that have no use of their own for them; Enter clicks only a focused push button;
+// nothing handles Esc.
 #pragma once
 
 #include <windows.h>

@@ -150,10 +150,21 @@ bool TWinControl::WndProc(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
       form_->activeControl_ = this;
       return false;
     case WM_KEYDOWN:
-      if (wParam != VK_TAB || KeyDown(VK_CONTROL) || KeyDown(VK_MENU)) return false;
-      form_->SelectNext(this, !KeyDown(VK_SHIFT));
-      result = 0;
-      return true;
+      if (KeyDown(VK_CONTROL) || KeyDown(VK_MENU)) return false;
+      if (wParam == VK_TAB) {
+        form_->SelectNext(this, !KeyDown(VK_SHIFT));
+        result = 0;
+        return true;
+      }
+      // The arrow keys move the focus too, as in every dialog, unless the control has a use
+      // for them itself (an edit field, a track bar): Left and Up back, Right and Down on.
+      if (wParam == VK_LEFT || wParam == VK_UP || wParam == VK_RIGHT || wParam == VK_DOWN) {
+        if (DefaultHandler(WM_GETDLGCODE, wParam, 0) & DLGC_WANTARROWS) return false;
+        form_->SelectNext(this, wParam == VK_RIGHT || wParam == VK_DOWN);
+        result = 0;
+        return true;
+      }
+      return false;
     case WM_CHAR:
       // The Tab that moved the focus is no character for the control.
       if (wParam != L'\t') return false;

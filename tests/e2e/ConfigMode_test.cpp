@@ -110,6 +110,31 @@ TEST_F(ConfigMode, TheSliderMovedByTheKeyboardIsStoredAtItsLastPosition) {
   ExpectStored(expected);
 }
 
+TEST_F(ConfigMode, ArrowKeysMoveTheFocusSpaceTogglesTheFocusedBoxAndEnterPressesOk) {
+  auto dialog = StartDialog();
+  // From OK: Up, back around to "Exit on mouse move"; Left, back to "Hide clock"; Down and
+  // Right, on to "Exit on mouse move" and around to OK.
+  Xdo("key Up space Left space Down Right Return");
+  ExpectEndsCleanly(*dialog, "Return on OK");
+  TSettings expected;
+  expected.HideClock = true;
+  expected.MouseMoveExit = true;
+  ExpectStored(expected);
+}
+
+TEST_F(ConfigMode, TheSliderAndTheDurationFieldKeepTheirArrowKeys) {
+  auto dialog = StartDialog();
+  // Down from OK: Close, Visit..., the slider, which takes Right twice; Tab to the duration
+  // field, which steps on Up and moves its caret on Left and Right; back to OK.
+  Xdo("key Down Down Down Right Right Tab Up Left Up Right");
+  Xdo("key shift+Tab shift+Tab shift+Tab shift+Tab Return");
+  ExpectEndsCleanly(*dialog, "Return on OK");
+  TSettings expected;
+  expected.EffectSpeed = 7;
+  expected.ImageDuration = 6;
+  ExpectStored(expected);
+}
+
 TEST_F(ConfigMode, EscapeDoesNothing) {
   auto dialog = StartDialog();
   Xdo("key Escape");

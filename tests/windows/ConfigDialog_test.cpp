@@ -698,6 +698,57 @@ TEST_F(ConfigDialog, TabMovesTheFocusInTabOrderAndSkipsDisabledSmoothing) {
   });
 }
 
+TEST_F(ConfigDialog, ArrowKeysMoveTheFocusInTabOrderExceptOnTheSliderAndTheDurationField) {
+  RunMode([](TfmCfg& d) {
+    struct Step {
+      WPARAM key;
+      TWinControl* focus;
+      const char* name;
+    };
+    const Step steps[] = {
+        // Right and Down go on, Left and Up back, around the end of the order.
+        {VK_DOWN, &d.buCancel, "buCancel"},
+        {VK_RIGHT, &d.buVisit, "buVisit"},
+        {VK_LEFT, &d.buCancel, "buCancel"},
+        {VK_UP, &d.buOk, "buOk"},
+        {VK_UP, &d.cbMouseMove, "cbMouseMove"},
+        {VK_LEFT, &d.cbHideClock, "cbHideClock"},
+        {VK_RIGHT, &d.cbMouseMove, "cbMouseMove"},
+        {VK_DOWN, &d.buOk, "buOk"},
+        {VK_DOWN, &d.buCancel, "buCancel"},
+        {VK_DOWN, &d.buVisit, "buVisit"},
+        {VK_DOWN, &d.tbSpeed, "tbSpeed"},
+        // The slider keeps its arrows: 5 to 7.
+        {VK_RIGHT, &d.tbSpeed, "tbSpeed"},
+        {VK_DOWN, &d.tbSpeed, "tbSpeed"},
+        {VK_TAB, &d.seDuration, "seDuration"},
+        // So does the duration field: Up and Down step it, 4 to 6, Left and Right move the caret.
+        {VK_UP, &d.seDuration, "seDuration"},
+        {VK_LEFT, &d.seDuration, "seDuration"},
+        {VK_UP, &d.seDuration, "seDuration"},
+        {VK_RIGHT, &d.seDuration, "seDuration"},
+        {VK_TAB, &d.cbShowEff, "cbShowEff"},
+        {VK_RIGHT, &d.cbRotozoom, "cbRotozoom"},
+        {VK_DOWN, &d.cbSmooth, "cbSmooth"},
+        {VK_UP, &d.cbRotozoom, "cbRotozoom"},
+    };
+    ASSERT_EQ(GetFocus(), d.buOk.Handle());
+    int n = 0;
+    for (const Step& step : steps) {
+      SendMessageW(GetFocus(), WM_KEYDOWN, step.key, 1);
+      EXPECT_EQ(GetFocus(), step.focus->Handle()) << "step " << n << ": to " << step.name;
+      ++n;
+    }
+    EXPECT_EQ(Position(d.tbSpeed), 7);
+    EXPECT_EQ(Text(d.seDuration), "6");
+    EXPECT_EQ(Settings.EffectSpeed, 7);
+    EXPECT_EQ(Settings.ImageDuration, 6);
+    // Moving the focus changes no check mark.
+    EXPECT_TRUE(Checked(d.cbShowEff) && Checked(d.cbRotozoom) && Checked(d.cbSmooth));
+    EXPECT_FALSE(Checked(d.cbHideClock) || Checked(d.cbMouseMove));
+  });
+}
+
 class ConfigDialogCommandLine : public ConfigDialog, public testing::WithParamInterface<const char*> {};
 
 TEST_P(ConfigDialogCommandLine, OpensTheDialogOwnedByNoWindow) {
