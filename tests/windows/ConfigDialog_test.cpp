@@ -764,7 +764,7 @@ TEST_P(ConfigDialogCommandLine, OpensTheDialogOwnedByNoWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ConfigDialogCommandLine,
-                         testing::Values("corvelle.scr /c", "corvelle.scr /C", "corvelle.scr /c:1234"));
+                         testing::Values("corvelle.scr /c", "corvelle.scr /C", "corvelle.scr /c:1234", "corvelle.scr"));
 
 }  // namespace
 }  // namespace corvelle
