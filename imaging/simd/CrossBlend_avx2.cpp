@@ -7,8 +7,8 @@
 // one more offset by 128 turn into the byte. Weights 0 and 256 are copies of B and A;
 // weights outside 0..256 (the show never passes one) go to the reference.
 //
-// Everything after the target pragma is compiled for AVX2 and called only where the processor
-// reports it (Kernels.cpp); the headers before it keep the default target.
+// Everything between Avx2Begin.h and Avx2End.h is compiled for AVX2 and called only where the
+// processor reports it (Kernels.cpp); the headers before it keep the default target.
 #include <immintrin.h>
 
 #include "imaging/Reference.h"
@@ -17,8 +17,7 @@
 
 #if defined(CORVELLE_AVX2_PATHS)
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+#include "imaging/simd/Avx2Begin.h"
 
 namespace corvelle {
 
@@ -56,6 +55,6 @@ void CrossBlendAvx2(TFastDIB& dest, const TFastDIB& a, const TFastDIB& b, int32_
 
 }  // namespace corvelle
 
-#pragma GCC pop_options
+#include "imaging/simd/Avx2End.h"
 
 #endif

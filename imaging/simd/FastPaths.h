@@ -1,5 +1,13 @@
 // The fast paths that Kernels.cpp registers over the references, one file each. Each gives
 // its reference's bytes exactly, and expects the arguments that the reference expects.
+//
+// The AVX2 files compile their kernels between Avx2Begin.h and Avx2End.h, and the rule there
+// is: nothing with external linkage may be defined in between. An inline function or template
+// of a shared header, compiled once for AVX2, is a weak symbol the linker may keep for every
+// caller, and that would crash a processor without AVX2. So an AVX2 file includes every
+// header before Avx2Begin.h; in between it includes only the headers compiled per target
+// (RotoZoomDraw.h, ResamplePasses.h), whose contents have internal linkage and whose own
+// includes are by then already included.
 #pragma once
 
 #include <cstddef>

@@ -10,8 +10,7 @@
 
 #if defined(CORVELLE_AVX2_PATHS)
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+#include "imaging/simd/Avx2Begin.h"
 
 namespace corvelle {
 namespace {
@@ -71,6 +70,6 @@ void MaskDissolveAvx2(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& 
 
 }  // namespace corvelle
 
-#pragma GCC pop_options
+#include "imaging/simd/Avx2End.h"
 
 #endif

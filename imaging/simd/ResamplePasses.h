@@ -2,8 +2,9 @@
 // set: Kernel::kBlock bytes of one output line from position x of the input lines
 // (ResampleLines.h).
 //
-// Included by one fast-path file per instruction set, after that file has chosen its target,
-// so that everything here is compiled for it; hence the internal linkage.
+// Included by one fast-path file per instruction set, after that file has chosen its target
+// and included the headers this one includes (FastPaths.h), so that everything here is
+// compiled for it; hence the internal linkage.
 #pragma once
 
 #include <algorithm>

@@ -1,20 +1,21 @@
 // The Gaussian resampling with AVX2: SSE2's passes (see Resample_sse2.cpp) thirty-two bytes of
 // a line at a time.
 //
-// Everything after the target pragma is compiled for AVX2 and called only where the processor
-// reports it (Kernels.cpp); the headers before it keep the default target.
+// Everything between Avx2Begin.h and Avx2End.h is compiled for AVX2 and called only where the
+// processor reports it (Kernels.cpp); the headers before it keep the default target.
 #include <immintrin.h>
 
+#include <algorithm>
+#include <cstring>
+
+#include "imaging/FastDIB.h"
+#include "imaging/TransitionOps.h"
 #include "imaging/simd/FastPaths.h"
 #include "imaging/simd/ResampleLines.h"
 
 #if defined(CORVELLE_AVX2_PATHS)
 
-#include <algorithm>
-#include <cstring>
-
-#pragma GCC push_options
-#pragma GCC target("avx2")
+#include "imaging/simd/Avx2Begin.h"
 
 #include "imaging/simd/ResamplePasses.h"
 
@@ -70,6 +71,6 @@ void ResampleGaussianAvx2(const TFastDIB& src, TFastDIB& dest) {
 
 }  // namespace corvelle
 
-#pragma GCC pop_options
+#include "imaging/simd/Avx2End.h"
 
 #endif

@@ -1,9 +1,10 @@
 // The frame of the fast DrawRotoZoom paths: the tiled walk over the destination, with each
 // row's drawn runs found once (RotoZoomSpans.h), and what the runs of every processor share.
 //
-// Included by one fast-path file per instruction set, after that file has chosen its target,
-// so that everything here is compiled for it. The functions therefore have internal linkage:
-// a copy compiled for AVX2 must never stand in for the SSE2 one.
+// Included by one fast-path file per instruction set, after that file has chosen its target
+// and included the headers this one includes (FastPaths.h), so that everything here is
+// compiled for it. The functions therefore have internal linkage: a copy compiled for AVX2
+// must never stand in for the SSE2 one.
 #pragma once
 
 #include <xmmintrin.h>

@@ -1,16 +1,22 @@
 // DrawRotoZoom with AVX2: eight pixels at a time. The sources are gathered (a pixel and its
 // right neighbour are one 8-byte element), the smoothing is SSE2's in 256-bit registers.
 //
-// Everything after the target pragma is compiled for AVX2 and called only where the processor
-// reports it (Kernels.cpp); the headers before it keep the default target.
+// Everything between Avx2Begin.h and Avx2End.h is compiled for AVX2 and called only where the
+// processor reports it (Kernels.cpp); the headers before it keep the default target.
 #include <immintrin.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "imaging/FastDIB.h"
+#include "imaging/TransitionOps.h"
 #include "imaging/simd/FastPaths.h"
+#include "imaging/simd/RotoZoomSpans.h"
 
 #if defined(CORVELLE_AVX2_PATHS)
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+#include "imaging/simd/Avx2Begin.h"
 
 #include "imaging/simd/RotoZoomDraw.h"
 
@@ -129,6 +135,6 @@ void RotoZoomSmoothPacked8Avx2(const TFastDIB& src, TFastDIB& dest, int32_t cx, 
 
 }  // namespace corvelle
 
-#pragma GCC pop_options
+#include "imaging/simd/Avx2End.h"
 
 #endif

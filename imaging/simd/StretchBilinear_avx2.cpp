@@ -1,8 +1,8 @@
 // StretchBilinear with AVX2: SSE2's arithmetic (see StretchBilinear_sse2.cpp) on two output
 // pixels per 256-bit register, eight per step.
 //
-// Everything after the target pragma is compiled for AVX2 and called only where the processor
-// reports it (Kernels.cpp); the headers before it keep the default target.
+// Everything between Avx2Begin.h and Avx2End.h is compiled for AVX2 and called only where the
+// processor reports it (Kernels.cpp); the headers before it keep the default target.
 #include <immintrin.h>
 
 #include <vector>
@@ -12,8 +12,7 @@
 
 #if defined(CORVELLE_AVX2_PATHS)
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+#include "imaging/simd/Avx2Begin.h"
 
 namespace corvelle {
 namespace {
@@ -160,6 +159,6 @@ void StretchBilinearAvx2(const TFastDIB& source, TFastDIB& dest) {
 
 }  // namespace corvelle
 
-#pragma GCC pop_options
+#include "imaging/simd/Avx2End.h"
 
 #endif

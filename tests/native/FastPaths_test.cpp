@@ -189,8 +189,9 @@ TEST_P(FastPaths, RotoZoomMatchesTheReferenceWithWrappingArithmetic) {
       {INT32_MIN, INT32_MAX}, {-5, 8}, {0, 0}, {9, 4}, {8, -5}, {40000, -40000}, {INT32_MAX, INT32_MIN}};
   for (int32_t sine : values)
     for (int32_t cosine : values)
-      for (const auto& [cx, cy] : centres)
+      for (const auto& centre : centres)
         for (bool smooth : {false, true}) {
+          const int32_t cx = centre.first, cy = centre.second;
           SCOPED_TRACE(testing::Message() << "sine " << sine << ", cosine " << cosine << ", centre " << cx << "," << cy
                                           << (smooth ? ", smooth" : ", nearest"));
           ExpectSameAsReference(GetParam(), dest,
