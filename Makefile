@@ -3,11 +3,11 @@ SHELL := /bin/bash
 JOBS  ?= $(shell nproc)
 DEPS  := build/deps/libjpeg-turbo-mingw
 
-.PHONY: test run dist deps native windows test-native test-windows test-e2e test-package bench docs clean
+.PHONY: test run dist deps native native-clang windows test-native test-native-clang test-windows test-e2e test-package bench docs clean
 
 test: deps
-	@$(MAKE) --no-print-directory native windows
-	@$(MAKE) --no-print-directory test-native
+	@$(MAKE) --no-print-directory native native-clang windows
+	@$(MAKE) --no-print-directory test-native test-native-clang
 	@scripts/wine-session.sh build/wine -- $(MAKE) --no-print-directory test-windows test-e2e test-package
 
 deps:
@@ -18,12 +18,20 @@ native:
 	@cmake --preset native >/dev/null
 	@cmake --build --preset native -j $(JOBS)
 
+# The same build with clang: both compilers must take every file (the AVX2 kernels included).
+native-clang:
+	@cmake --preset native-clang >/dev/null
+	@cmake --build --preset native-clang -j $(JOBS)
+
 windows:
 	@WINEPREFIX=$(CURDIR)/build/wine WINEDEBUG=-all cmake --preset windows >/dev/null
 	@WINEPREFIX=$(CURDIR)/build/wine WINEDEBUG=-all cmake --build --preset windows -j $(JOBS)
 
 test-native:
 	@ctest --preset native -j $(JOBS)
+
+test-native-clang:
+	@ctest --preset native-clang -j $(JOBS)
 
 # These two run inside scripts/wine-session.sh, which provides the prefix, server and display.
 test-windows:
