@@ -25,7 +25,7 @@ inline const TScreen kScreens[] = {{1920, 1080}, {3840, 2160}};
 using TBody = std::function<void(benchmark::State&)>;
 
 // The kernel set of the "ours" benchmarks: the best one unless the command line asks for
-// another (--corvelle_kernels=sse2 shows the Windows build's paths).
+// another (--corvelle_kernels=sse2 shows the paths of processors without AVX2).
 void SetOursKernelSet(TKernelSet set);
 
 // Registers "<label>/<screen>/ours" (the fastest kernel set, or the one asked for), ".../reference" (the same body

@@ -1,5 +1,9 @@
 #include "imaging/Kernels.h"
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <cpuid.h>
+#endif
+
 #include "base/Exceptions.h"
 #include "imaging/Reference.h"
 #include "imaging/TransitionOps.h"
@@ -43,6 +47,23 @@ constexpr TImagingKernels kAvx2{
 };
 #endif
 
+#if defined(CORVELLE_AVX2_PATHS)
+// AVX2 needs the processor (CPUID leaf 7) and the operating system, which must save the YMM
+// registers across thread switches: it says so by OSXSAVE and by the SSE and AVX state bits
+// of XCR0. The same test on Linux and Windows.
+bool ProcessorRunsAvx2() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+  if ((ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0) return false;
+  uint32_t xcr0 = 0, xcr0High = 0;
+  __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+  constexpr uint32_t kSseAndYmmState = 0x6;
+  if ((xcr0 & kSseAndYmmState) != kSseAndYmmState) return false;
+  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+  return (ebx & bit_AVX2) != 0;
+}
+#endif
+
 // Starts as the references, so that anything drawn before the start-up choice (another
 // static initialiser) is still right.
 constinit TImagingKernels gActive = kReference;
@@ -83,9 +104,7 @@ bool KernelSetSupported(TKernelSet set) {
 #endif
     case TKernelSet::Avx2:
 #if defined(CORVELLE_AVX2_PATHS)
-      // Detection may run from a static initialiser, before the run-time library's own.
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("avx2");
+      return ProcessorRunsAvx2();
 #else
       return false;
 #endif

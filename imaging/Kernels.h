@@ -20,7 +20,7 @@ namespace corvelle {
 enum class TKernelSet {
   Reference,  // the scalar references
   Sse2,       // every x86-64 processor
-  Avx2,       // x86-64 processors that report AVX2 (not in the Windows build)
+  Avx2,       // x86-64 processors and operating systems that support AVX2
 };
 
 const char* KernelSetName(TKernelSet set);

@@ -17,11 +17,10 @@
 
 #if defined(__x86_64__) || defined(_M_X64)
 #define CORVELLE_X86_64 1
-// mingw-w64's GCC spills 32-byte vectors to a stack that Win64 aligns to 16 bytes only
-// (GCC bug 54412), so the Windows build has no AVX2 paths.
-#if !defined(_WIN32)
+// mingw-w64's GCC spills 32-byte vectors to a stack that Win64 aligns to 16 bytes only, with
+// aligned moves (GCC bug 54412). The Windows build assembles its AVX2 files with every aligned
+// vector move encoded as the unaligned one (see imaging/CMakeLists.txt).
 #define CORVELLE_AVX2_PATHS 1
-#endif
 #endif
 
 namespace corvelle {

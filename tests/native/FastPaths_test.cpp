@@ -108,9 +108,10 @@ TEST(KernelTable, StartsWithTheBestSetAndCanBeForcedToTheReferences) {
   EXPECT_EQ(SupportedKernelSets().front(), TKernelSet::Reference);
 #if defined(__x86_64__) || defined(_M_X64)
   EXPECT_TRUE(KernelSetSupported(TKernelSet::Sse2));
-#endif
-#if defined(_WIN32)
-  EXPECT_FALSE(KernelSetSupported(TKernelSet::Avx2));  // see imaging/simd/FastPaths.h
+  // The run-time library's own test of the processor and the operating system agrees, on
+  // Windows too.
+  __builtin_cpu_init();
+  EXPECT_EQ(KernelSetSupported(TKernelSet::Avx2), __builtin_cpu_supports("avx2") != 0);
 #endif
   SetReferenceKernels(true);
   EXPECT_EQ(Kernels().Set, TKernelSet::Reference);
