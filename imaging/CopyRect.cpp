@@ -9,7 +9,7 @@
 #include "imaging/FastDIB.h"
 #include "imaging/Kernels.h"
 #include "imaging/PixelCodec.h"
-#include "imaging/Reference.h"
+#include "imaging/TransitionOps.h"
 
 namespace corvelle {
 

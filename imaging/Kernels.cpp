@@ -5,7 +5,6 @@
 #endif
 
 #include "base/Exceptions.h"
-#include "imaging/Reference.h"
 #include "imaging/TransitionOps.h"
 #include "imaging/simd/FastPaths.h"
 
@@ -13,38 +12,46 @@ namespace corvelle {
 namespace {
 
 constexpr TImagingKernels kReference{
-    TKernelSet::Reference,         CopyRowsReference,        StretchBilinearReference,
-    ResampleGaussianReference,     RotoZoomNearestReference, RotoZoomSmoothPacked8Reference,
-    RotoZoomSmoothWide16Reference, CrossBlendReference,      MaskDissolveReference,
+    .Set = TKernelSet::Reference,
+    .CopyRows = CopyRowsReference,
+    .StretchBilinear = StretchBilinearReference,
+    .ResampleGaussian = ResampleGaussianReference,
+    .RotoZoomNearest = RotoZoomNearestReference,
+    .RotoZoomSmoothPacked8 = RotoZoomSmoothPacked8Reference,
+    .RotoZoomSmoothWide16 = RotoZoomSmoothWide16Reference,
+    .CrossBlend = CrossBlendReference,
+    .MaskDissolve = MaskDissolveReference,
 };
 
+// Each further set is the one before it with the entries it overrides.
 #if defined(CORVELLE_X86_64)
 // The smoothing path of processors without MMX stays scalar: no x86-64 processor takes it.
-constexpr TImagingKernels kSse2{
-    TKernelSet::Sse2,
-    CopyRowsFast,
-    StretchBilinearSse2,
-    ResampleGaussianSse2,
-    RotoZoomNearestSse2,
-    RotoZoomSmoothPacked8Sse2,
-    RotoZoomSmoothWide16Reference,
-    CrossBlendSse2,
-    MaskDissolveSse2,
-};
+constexpr TImagingKernels kSse2 = [] {
+  TImagingKernels set = kReference;
+  set.Set = TKernelSet::Sse2;
+  set.CopyRows = CopyRowsFast;
+  set.StretchBilinear = StretchBilinearSse2;
+  set.ResampleGaussian = ResampleGaussianSse2;
+  set.RotoZoomNearest = RotoZoomNearestSse2;
+  set.RotoZoomSmoothPacked8 = RotoZoomSmoothPacked8Sse2;
+  set.CrossBlend = CrossBlendSse2;
+  set.MaskDissolve = MaskDissolveSse2;
+  return set;
+}();
 #endif
 
 #if defined(CORVELLE_AVX2_PATHS)
-constexpr TImagingKernels kAvx2{
-    TKernelSet::Avx2,
-    CopyRowsFast,
-    StretchBilinearAvx2,
-    ResampleGaussianAvx2,
-    RotoZoomNearestAvx2,
-    RotoZoomSmoothPacked8Avx2,
-    RotoZoomSmoothWide16Reference,
-    CrossBlendAvx2,
-    MaskDissolveAvx2,
-};
+constexpr TImagingKernels kAvx2 = [] {
+  TImagingKernels set = kSse2;
+  set.Set = TKernelSet::Avx2;
+  set.StretchBilinear = StretchBilinearAvx2;
+  set.ResampleGaussian = ResampleGaussianAvx2;
+  set.RotoZoomNearest = RotoZoomNearestAvx2;
+  set.RotoZoomSmoothPacked8 = RotoZoomSmoothPacked8Avx2;
+  set.CrossBlend = CrossBlendAvx2;
+  set.MaskDissolve = MaskDissolveAvx2;
+  return set;
+}();
 #endif
 
 #if defined(CORVELLE_AVX2_PATHS)
@@ -146,10 +153,6 @@ TKernelSet BestKernelSet() {
 void UseKernelSet(TKernelSet set) {
   if (!KernelSetSupported(set)) throw Exception(std::string("Kernel set ") + KernelSetName(set) + " is not supported");
   gActive = KernelsOf(set);
-}
-
-void SetReferenceKernels(bool reference) {
-  UseKernelSet(reference ? TKernelSet::Reference : BestKernelSet());
 }
 
 TKernelScope::TKernelScope(TKernelSet set) : saved_(Kernels().Set) {

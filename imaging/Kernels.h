@@ -25,23 +25,31 @@ enum class TKernelSet {
 
 const char* KernelSetName(TKernelSet set);
 
+// One function type per kernel signature: the references (TransitionOps.h) and the fast
+// paths (simd/FastPaths.h) of a kernel have it.
+//
+// `rows` rows of `rowBytes` bytes, row i from src + i * srcStride to dest + i * destStride,
+// in increasing i, each row as memmove copies it (so a buffer may copy within itself).
+using TCopyRowsKernel = void(uint8_t* dest, ptrdiff_t destStride, const uint8_t* src, ptrdiff_t srcStride,
+                             size_t rowBytes, size_t rows);
+// Source into dest, which keeps its size: StretchBilinear and ResampleGaussian.
+using TScaleKernel = void(const TFastDIB& src, TFastDIB& dest);
+using TRotoZoomKernel = void(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
+                             int32_t cosFactor);
+using TCrossBlendKernel = void(TFastDIB& dest, const TFastDIB& a, const TFastDIB& b, int32_t weight);
+using TMaskDissolveKernel = void(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor,
+                                 int32_t threshold);
+
 struct TImagingKernels {
   TKernelSet Set;
-  // `rows` rows of `rowBytes` bytes, row i from src + i * srcStride to dest + i * destStride,
-  // in increasing i, each row as memmove copies it (so a buffer may copy within itself).
-  void (*CopyRows)(uint8_t* dest, ptrdiff_t destStride, const uint8_t* src, ptrdiff_t srcStride, size_t rowBytes,
-                   size_t rows);
-  void (*StretchBilinear)(const TFastDIB& source, TFastDIB& dest);
-  void (*ResampleGaussian)(const TFastDIB& src, TFastDIB& dest);
-  void (*RotoZoomNearest)(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
-                          int32_t cosFactor);
-  void (*RotoZoomSmoothPacked8)(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
-                                int32_t cosFactor);
-  void (*RotoZoomSmoothWide16)(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
-                               int32_t cosFactor);
-  void (*CrossBlend)(TFastDIB& dest, const TFastDIB& a, const TFastDIB& b, int32_t weight);
-  void (*MaskDissolve)(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor,
-                       int32_t threshold);
+  TCopyRowsKernel* CopyRows;
+  TScaleKernel* StretchBilinear;
+  TScaleKernel* ResampleGaussian;
+  TRotoZoomKernel* RotoZoomNearest;
+  TRotoZoomKernel* RotoZoomSmoothPacked8;
+  TRotoZoomKernel* RotoZoomSmoothWide16;
+  TCrossBlendKernel* CrossBlend;
+  TMaskDissolveKernel* MaskDissolve;
 };
 
 // The table in use.
@@ -59,10 +67,8 @@ TKernelSet BestKernelSet();
 
 // Puts a set in use; Exception for one that is not supported.
 void UseKernelSet(TKernelSet set);
-// true: the references; false: back to the best set.
-void SetReferenceKernels(bool reference);
 
-// Puts a set in use for a scope and restores the previous one afterwards.
+// Puts a set in use (UseKernelSet) for a scope and restores the previous one afterwards.
 class TKernelScope {
  public:
   explicit TKernelScope(TKernelSet set);

@@ -8,7 +8,7 @@
 #include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
 #include "imaging/Kernels.h"
-#include "imaging/Reference.h"
+#include "imaging/TransitionOps.h"
 
 namespace corvelle {
 namespace {

@@ -1,4 +1,4 @@
-// The scalar references of the transitions' pixel operations.
+// The scalar references of every pixel operation that has a fast path (Kernels.h).
 //
 // Each one reads like its documented arithmetic and is the definition of its result: a fast
 // path registered over one of them must equal it byte for byte. The TFastDIB methods and
@@ -7,12 +7,25 @@
 // buffer).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "imaging/FastDIB.h"
 
 namespace corvelle {
+
+// ---- CopyRect and CopyFrom ----------------------------------------------------------------
+
+// `rows` rows of `rowBytes` bytes, row i from src + i * srcStride to dest + i * destStride, in
+// increasing i, each with memmove.
+void CopyRowsReference(uint8_t* dest, ptrdiff_t destStride, const uint8_t* src, ptrdiff_t srcStride, size_t rowBytes,
+                       size_t rows);
+
+// ---- StretchBilinear --------------------------------------------------------------------
+
+// Bilinear 16.16 stretch of Source into Dest (both 24 or both 32 bits); Dest keeps its size.
+void StretchBilinearReference(const TFastDIB& source, TFastDIB& dest);
 
 // ---- Resample, filter 11: a Gaussian of standard deviation 1 cut off at radius 4 ----------
 

@@ -5,13 +5,13 @@
 // lane (the bytes offset by 128 are signed bytes; the sum lies in -32768..32512, so nothing
 // saturates). Its arithmetic shift by 8 is the result minus 128, which the signed pack and
 // one more offset by 128 turn into the byte. Weights 0 and 256 are copies of B and A;
-// weights outside 0..256 (the show never passes one) go to the reference.
+// weights outside 0..256 go to the reference. SSE2 has no pmaddubsw, so its body
+// (CrossBlend_sse2.cpp) multiplies 16-bit lanes twice instead.
 //
 // Everything between Avx2Begin.h and Avx2End.h is compiled for AVX2 and called only where the
 // processor reports it (Kernels.cpp); the headers before it keep the default target.
 #include <immintrin.h>
 
-#include "imaging/Reference.h"
 #include "imaging/TransitionOps.h"
 #include "imaging/simd/FastPaths.h"
 

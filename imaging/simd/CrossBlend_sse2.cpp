@@ -2,7 +2,8 @@
 //
 // B + floor((A - B) w / 256) = (A w + B (256 - w)) >> 8, because 256 B is a multiple of 256;
 // with w in 0..256 the sum is at most 255 x 256, so unsigned 16-bit lanes hold it exactly.
-// Other weights (the show never passes one) go to the reference.
+// Other weights go to the reference. CrossBlend_avx2.cpp's single multiply-add of bytes
+// (pmaddubsw) does not exist in SSE2: hence two bodies.
 #include <emmintrin.h>
 
 #include "imaging/TransitionOps.h"

@@ -1,19 +1,24 @@
-// The fast paths that Kernels.cpp registers over the references, one file each. Each gives
-// its reference's bytes exactly, and expects the arguments that the reference expects.
+// The fast paths that Kernels.cpp registers over the references, one file per kernel and
+// instruction set. Each gives its reference's bytes exactly, and expects the arguments that
+// the reference expects. Where the SSE2 and AVX2 kernels are one algorithm, its body is
+// written once in a header compiled per target (RotoZoomDraw.h, ResamplePasses.h over the
+// vector types of Sse2Vector.h and Avx2Vector.h, MaskDissolveRows.h); where they differ, each
+// file says why.
 //
 // The AVX2 files compile their kernels between Avx2Begin.h and Avx2End.h, and the rule there
 // is: nothing with external linkage may be defined in between. An inline function or template
 // of a shared header, compiled once for AVX2, is a weak symbol the linker may keep for every
 // caller, and that would crash a processor without AVX2. So an AVX2 file includes every
 // header before Avx2Begin.h; in between it includes only the headers compiled per target
-// (RotoZoomDraw.h, ResamplePasses.h), whose contents have internal linkage and whose own
-// includes are by then already included.
+// named above, whose contents have internal linkage and whose own includes are by then
+// already included. tests/codegen/ checks the result on every build.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "imaging/FastDIB.h"
+#include "imaging/Kernels.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
 #define CORVELLE_X86_64 1
@@ -26,31 +31,20 @@
 namespace corvelle {
 
 // Any processor.
-void CopyRowsFast(uint8_t* dest, ptrdiff_t destStride, const uint8_t* src, ptrdiff_t srcStride, size_t rowBytes,
-                  size_t rows);
+TCopyRowsKernel CopyRowsFast;
 
 #if defined(CORVELLE_X86_64)
-void StretchBilinearSse2(const TFastDIB& source, TFastDIB& dest);
-void ResampleGaussianSse2(const TFastDIB& src, TFastDIB& dest);
-void RotoZoomNearestSse2(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
-                         int32_t cosFactor);
-void RotoZoomSmoothPacked8Sse2(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
-                               int32_t cosFactor);
-void CrossBlendSse2(TFastDIB& dest, const TFastDIB& a, const TFastDIB& b, int32_t weight);
-void MaskDissolveSse2(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor,
-                      int32_t threshold);
+TScaleKernel StretchBilinearSse2, ResampleGaussianSse2;
+TRotoZoomKernel RotoZoomNearestSse2, RotoZoomSmoothPacked8Sse2;
+TCrossBlendKernel CrossBlendSse2;
+TMaskDissolveKernel MaskDissolveSse2;
 #endif
 
 #if defined(CORVELLE_AVX2_PATHS)
-void StretchBilinearAvx2(const TFastDIB& source, TFastDIB& dest);
-void ResampleGaussianAvx2(const TFastDIB& src, TFastDIB& dest);
-void RotoZoomNearestAvx2(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
-                         int32_t cosFactor);
-void RotoZoomSmoothPacked8Avx2(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
-                               int32_t cosFactor);
-void CrossBlendAvx2(TFastDIB& dest, const TFastDIB& a, const TFastDIB& b, int32_t weight);
-void MaskDissolveAvx2(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor,
-                      int32_t threshold);
+TScaleKernel StretchBilinearAvx2, ResampleGaussianAvx2;
+TRotoZoomKernel RotoZoomNearestAvx2, RotoZoomSmoothPacked8Avx2;
+TCrossBlendKernel CrossBlendAvx2;
+TMaskDissolveKernel MaskDissolveAvx2;
 #endif
 
 }  // namespace corvelle

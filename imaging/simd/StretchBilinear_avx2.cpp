@@ -1,5 +1,8 @@
 // StretchBilinear with AVX2: SSE2's arithmetic (see StretchBilinear_sse2.cpp) on two output
-// pixels per 256-bit register, eight per step.
+// pixels per 256-bit register, eight per step. The weights are laid out differently, hence
+// two bodies: AVX2 unpacks within 128-bit halves, so the column fractions are spread once per
+// stretch in the order those halves need and each row's weights are formed in registers,
+// where SSE2 writes each row's weights to memory and broadcasts them pixel by pixel.
 //
 // Everything between Avx2Begin.h and Avx2End.h is compiled for AVX2 and called only where the
 // processor reports it (Kernels.cpp); the headers before it keep the default target.

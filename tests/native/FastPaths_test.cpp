@@ -113,14 +113,15 @@ TEST(KernelTable, StartsWithTheBestSetAndCanBeForcedToTheReferences) {
   __builtin_cpu_init();
   EXPECT_EQ(KernelSetSupported(TKernelSet::Avx2), __builtin_cpu_supports("avx2") != 0);
 #endif
-  SetReferenceKernels(true);
+  UseKernelSet(TKernelSet::Reference);
   EXPECT_EQ(Kernels().Set, TKernelSet::Reference);
   EXPECT_EQ(Kernels().StretchBilinear, KernelsOf(TKernelSet::Reference).StretchBilinear);
-  SetReferenceKernels(false);
+  UseKernelSet(BestKernelSet());
   EXPECT_EQ(Kernels().Set, BestKernelSet());
   {
     TKernelScope scope(TKernelSet::Reference);
     EXPECT_EQ(Kernels().Set, TKernelSet::Reference);
+    EXPECT_EQ(Kernels().MaskDissolve, KernelsOf(TKernelSet::Reference).MaskDissolve);
   }
   EXPECT_EQ(Kernels().Set, BestKernelSet());
 }
