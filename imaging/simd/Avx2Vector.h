@@ -23,6 +23,14 @@ struct TAvx2Vector {
 
   static T UnpackLow8(T a, T b) { return _mm256_unpacklo_epi8(a, b); }
   static T UnpackHigh8(T a, T b) { return _mm256_unpackhi_epi8(a, b); }
+  static T UnpackLow16(T a, T b) { return _mm256_unpacklo_epi16(a, b); }
+  static T UnpackLow32(T a, T b) { return _mm256_unpacklo_epi32(a, b); }
+  static T UnpackHigh32(T a, T b) { return _mm256_unpackhi_epi32(a, b); }
+  static T Splat16(uint16_t value) { return _mm256_set1_epi16(static_cast<int16_t>(value)); }
+  static T Add16(T a, T b) { return _mm256_add_epi16(a, b); }
+  static T Subtract16(T a, T b) { return _mm256_sub_epi16(a, b); }
+  static T MultiplyLow16(T a, T b) { return _mm256_mullo_epi16(a, b); }
+  static T ShiftRight16By8(T v) { return _mm256_srli_epi16(v, 8); }
   static T Add32(T a, T b) { return _mm256_add_epi32(a, b); }
   static T Or(T a, T b) { return _mm256_or_si256(a, b); }
   static T MultiplyAdd16(T a, T b) { return _mm256_madd_epi16(a, b); }

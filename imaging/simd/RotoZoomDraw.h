@@ -72,6 +72,26 @@ inline void NearestPixel(const TDraw& d, uint32_t u, uint32_t v, uint8_t* out) {
   std::memcpy(out, At(d, u, v), 4);
 }
 
+// The smoothing's arithmetic in 16-bit lanes, over a vector type (Sse2Vector.h): every sum
+// p x (256 - f) + q x f is at most 255 x 256, so unsigned 16-bit arithmetic is exact and the
+// shifts are the reference's divisions.
+//
+// (a x (256 - f) + b x f) >> 8 per 16-bit lane, given 256 - f.
+template <typename V>
+inline typename V::T Lerp(typename V::T a, typename V::T b, typename V::T f, typename V::T fInverse) {
+  return V::ShiftRight16By8(V::Add16(V::MultiplyLow16(a, fInverse), V::MultiplyLow16(b, f)));
+}
+
+// Four fractions in 32-bit lanes, f0..f3 (in each 128-bit half), spread over four 16-bit
+// lanes each: [f0 x4, f1 x4] and [f2 x4, f3 x4].
+template <typename V>
+inline void SpreadFractions(typename V::T f, typename V::T& f01, typename V::T& f23) {
+  const typename V::T f16 = V::Pack32To16(f, f);
+  const typename V::T pairs = V::UnpackLow16(f16, f16);
+  f01 = V::UnpackLow32(pairs, pairs);
+  f23 = V::UnpackHigh32(pairs, pairs);
+}
+
 // Rows are drawn in bands of kBandRows, each band in tiles of kTileWidth columns: the source
 // pixels of a tile lie in a small turned square, so its cache lines and pages stay at hand
 // whatever the angle (a whole row at 45 degrees crosses a thousand source rows and more pages

@@ -1,5 +1,6 @@
 // DrawRotoZoom with AVX2: eight pixels at a time. The sources are gathered (a pixel and its
-// right neighbour are one 8-byte element), the smoothing is SSE2's in 256-bit registers.
+// right neighbour are one 8-byte element); the smoothing's arithmetic is RotoZoomDraw.h's on
+// 256-bit registers.
 //
 // Everything between Avx2Begin.h and Avx2End.h is compiled for AVX2 and called only where the
 // processor reports it (Kernels.cpp); the headers before it keep the default target.
@@ -18,14 +19,13 @@
 
 #include "imaging/simd/Avx2Begin.h"
 
+#include "imaging/simd/Avx2Vector.h"
 #include "imaging/simd/RotoZoomDraw.h"
 
 namespace corvelle {
 namespace {
 
-inline __m256i Lerp(__m256i a, __m256i b, __m256i f, __m256i fInverse) {
-  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, fInverse), _mm256_mullo_epi16(b, f)), 8);
-}
+using Vec = TAvx2Vector;
 
 // Four pixels from their gathered [p00, p10] (top) and [p01, p11] (bottom) elements; f holds
 // each pixel's fraction over its four 16-bit lanes.
@@ -35,18 +35,9 @@ inline __m256i SmoothFour(__m256i top, __m256i bottom, __m256i fx, __m256i fy) {
   // Per 128-bit lane: p00 of both pixels, then p10 of both.
   const __m256i t = _mm256_shuffle_epi32(top, _MM_SHUFFLE(3, 1, 2, 0));
   const __m256i b = _mm256_shuffle_epi32(bottom, _MM_SHUFFLE(3, 1, 2, 0));
-  const __m256i upper = Lerp(_mm256_unpacklo_epi8(t, zero), _mm256_unpackhi_epi8(t, zero), fx, fxInverse);
-  const __m256i lower = Lerp(_mm256_unpacklo_epi8(b, zero), _mm256_unpackhi_epi8(b, zero), fx, fxInverse);
-  return Lerp(upper, lower, fy, fyInverse);
-}
-
-// Fractions of pixels 0-7 (32-bit lanes) spread to the lanes of pixels [0, 1 | 4, 5] and
-// [2, 3 | 6, 7], four 16-bit lanes each.
-inline void SpreadFractions(__m256i f, __m256i& f0145, __m256i& f2367) {
-  const __m256i f16 = _mm256_packs_epi32(f, f);
-  const __m256i pairs = _mm256_unpacklo_epi16(f16, f16);
-  f0145 = _mm256_unpacklo_epi32(pairs, pairs);
-  f2367 = _mm256_unpackhi_epi32(pairs, pairs);
+  const __m256i upper = Lerp<Vec>(_mm256_unpacklo_epi8(t, zero), _mm256_unpackhi_epi8(t, zero), fx, fxInverse);
+  const __m256i lower = Lerp<Vec>(_mm256_unpacklo_epi8(b, zero), _mm256_unpackhi_epi8(b, zero), fx, fxInverse);
+  return Lerp<Vec>(upper, lower, fy, fyInverse);
 }
 
 struct TLanes {
@@ -93,8 +84,9 @@ void SmoothRun(const TDraw& d, uint32_t u, uint32_t v, uint8_t* out, int32_t cou
     alignas(32) uint32_t at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), lanes.Offsets());
     __m256i fx0145, fx2367, fy0145, fy2367;
-    SpreadFractions(_mm256_and_si256(_mm256_srli_epi32(lanes.U, 8), byteMask), fx0145, fx2367);
-    SpreadFractions(_mm256_and_si256(_mm256_srli_epi32(lanes.V, 8), byteMask), fy0145, fy2367);
+    // Fractions of pixels 0-7 spread to the lanes of pixels [0, 1 | 4, 5] and [2, 3 | 6, 7].
+    SpreadFractions<Vec>(_mm256_and_si256(_mm256_srli_epi32(lanes.U, 8), byteMask), fx0145, fx2367);
+    SpreadFractions<Vec>(_mm256_and_si256(_mm256_srli_epi32(lanes.V, 8), byteMask), fy0145, fy2367);
     lanes.Advance();
     const __m256i a =
         SmoothFour(LoadPairs(top + at[0], top + at[1], top + at[4], top + at[5]),

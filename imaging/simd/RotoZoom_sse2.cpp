@@ -1,31 +1,26 @@
-// DrawRotoZoom with SSE2: nearest sampling and the smoothing with 8-bit fractions.
-//
-// The smoothing interpolates four pixels at a time in 16-bit lanes: every sum
-// p x (256 - f) + q x f is at most 255 x 256, so unsigned 16-bit arithmetic is exact and the
-// shifts are the reference's divisions.
+// DrawRotoZoom with SSE2: nearest sampling and the smoothing with 8-bit fractions, four
+// pixels at a time (the arithmetic of RotoZoomDraw.h on 128-bit registers). The runs differ
+// from AVX2's, which gathers eight pixels at once: SSE2 has no gather.
 #include <emmintrin.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "imaging/FastDIB.h"
+#include "imaging/TransitionOps.h"
 #include "imaging/simd/FastPaths.h"
+#include "imaging/simd/RotoZoomSpans.h"
 
 #if defined(CORVELLE_X86_64)
 
 #include "imaging/simd/RotoZoomDraw.h"
+#include "imaging/simd/Sse2Vector.h"
 
 namespace corvelle {
 namespace {
 
-// [f0 x4, f1 x4] and [f2 x4, f3 x4] in 16-bit lanes from four fractions in 32-bit lanes.
-inline void SpreadFractions(__m128i f, __m128i& f01, __m128i& f23) {
-  const __m128i f16 = _mm_packs_epi32(f, f);
-  const __m128i pairs = _mm_unpacklo_epi16(f16, f16);
-  f01 = _mm_unpacklo_epi32(pairs, pairs);
-  f23 = _mm_unpackhi_epi32(pairs, pairs);
-}
-
-// (a x (256 - f) + b x f) >> 8 per 16-bit lane.
-inline __m128i Lerp(__m128i a, __m128i b, __m128i f, __m128i fInverse) {
-  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, fInverse), _mm_mullo_epi16(b, f)), 8);
-}
+using Vec = TSse2Vector;
 
 // Two pixels: top holds [p00, p10] of each in its low 8 bytes, bottom [p01, p11].
 inline __m128i SmoothPair(__m128i top0, __m128i top1, __m128i bottom0, __m128i bottom1, __m128i fx, __m128i fy) {
@@ -33,9 +28,9 @@ inline __m128i SmoothPair(__m128i top0, __m128i top1, __m128i bottom0, __m128i b
   const __m128i fxInverse = _mm_sub_epi16(full, fx), fyInverse = _mm_sub_epi16(full, fy);
   const __m128i t = _mm_unpacklo_epi32(top0, top1);  // p00 of both, then p10 of both
   const __m128i b = _mm_unpacklo_epi32(bottom0, bottom1);
-  const __m128i upper = Lerp(_mm_unpacklo_epi8(t, zero), _mm_unpackhi_epi8(t, zero), fx, fxInverse);
-  const __m128i lower = Lerp(_mm_unpacklo_epi8(b, zero), _mm_unpackhi_epi8(b, zero), fx, fxInverse);
-  return Lerp(upper, lower, fy, fyInverse);
+  const __m128i upper = Lerp<Vec>(_mm_unpacklo_epi8(t, zero), _mm_unpackhi_epi8(t, zero), fx, fxInverse);
+  const __m128i lower = Lerp<Vec>(_mm_unpacklo_epi8(b, zero), _mm_unpackhi_epi8(b, zero), fx, fxInverse);
+  return Lerp<Vec>(upper, lower, fy, fyInverse);
 }
 
 inline __m128i Load8(const uint8_t* p) {
@@ -67,8 +62,8 @@ void SmoothRun(const TDraw& d, uint32_t u, uint32_t v, uint8_t* out, int32_t cou
     alignas(16) uint32_t at[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at), Offsets(uv, vv, stride));
     __m128i fx01, fx23, fy01, fy23;
-    SpreadFractions(_mm_and_si128(_mm_srli_epi32(uv, 8), byteMask), fx01, fx23);
-    SpreadFractions(_mm_and_si128(_mm_srli_epi32(vv, 8), byteMask), fy01, fy23);
+    SpreadFractions<Vec>(_mm_and_si128(_mm_srli_epi32(uv, 8), byteMask), fx01, fx23);
+    SpreadFractions<Vec>(_mm_and_si128(_mm_srli_epi32(vv, 8), byteMask), fy01, fy23);
     uv = _mm_add_epi32(uv, c4);
     vv = _mm_add_epi32(vv, s4);
 

@@ -24,6 +24,14 @@ struct TSse2Vector {
 
   static T UnpackLow8(T a, T b) { return _mm_unpacklo_epi8(a, b); }
   static T UnpackHigh8(T a, T b) { return _mm_unpackhi_epi8(a, b); }
+  static T UnpackLow16(T a, T b) { return _mm_unpacklo_epi16(a, b); }
+  static T UnpackLow32(T a, T b) { return _mm_unpacklo_epi32(a, b); }
+  static T UnpackHigh32(T a, T b) { return _mm_unpackhi_epi32(a, b); }
+  static T Splat16(uint16_t value) { return _mm_set1_epi16(static_cast<int16_t>(value)); }
+  static T Add16(T a, T b) { return _mm_add_epi16(a, b); }
+  static T Subtract16(T a, T b) { return _mm_sub_epi16(a, b); }
+  static T MultiplyLow16(T a, T b) { return _mm_mullo_epi16(a, b); }
+  static T ShiftRight16By8(T v) { return _mm_srli_epi16(v, 8); }
   static T Add32(T a, T b) { return _mm_add_epi32(a, b); }
   static T Or(T a, T b) { return _mm_or_si128(a, b); }
   // Sums of the products of neighbouring signed 16-bit lanes (pmaddwd).
