@@ -37,10 +37,10 @@ bool StoredTopDown(HBITMAP handle, const DIBSECTION& section) {
     std::memcpy(info.Colors, section.dsBitfields, sizeof(section.dsBitfields));
 
   std::vector<uint8_t> line(stride);
-  HDC screen = GetDC(nullptr);
+  const TScreenDC screen;
   bool topDown = false;
   for (int32_t k = 0; k < rows / 2; ++k) {
-    if (GetDIBits(screen, handle, static_cast<UINT>(k), 1, line.data(), info.Get(), DIB_RGB_COLORS) != 1) break;
+    if (GetDIBits(screen.Get(), handle, static_cast<UINT>(k), 1, line.data(), info.Get(), DIB_RGB_COLORS) != 1) break;
     const bool low = std::memcmp(line.data(), bits + static_cast<size_t>(k) * stride, compared) == 0;
     const bool high = std::memcmp(line.data(), bits + static_cast<size_t>(rows - 1 - k) * stride, compared) == 0;
     if (low != high) {
@@ -49,7 +49,6 @@ bool StoredTopDown(HBITMAP handle, const DIBSECTION& section) {
     }
     if (!low) break;  // GDI changed the bytes: no telling, keep the usual order
   }
-  if (screen) ReleaseDC(nullptr, screen);
   return topDown;
 }
 
@@ -105,10 +104,8 @@ void TFastDIB::LoadDeviceDependent(TBitmapHandle bitmap, const TBitmapInfo& info
   Allocate(info.Width, info.Height, 0);
   if (!dc_) return;  // nothing to convert in an empty bitmap
   TDibInfo dib = DescribeStorage(width_, height_, bpp_, rMask_, gMask_, bMask_, colors_);
-  HDC screen = GetDC(nullptr);
-  const int lines = GetDIBits(screen, static_cast<HBITMAP>(bitmap), 0, static_cast<UINT>(AbsHeight()), bits_, dib.Get(),
-                              DIB_RGB_COLORS);
-  if (screen) ReleaseDC(nullptr, screen);
+  const int lines = GetDIBits(TScreenDC().Get(), static_cast<HBITMAP>(bitmap), 0, static_cast<UINT>(AbsHeight()), bits_,
+                              dib.Get(), DIB_RGB_COLORS);
   if (lines == 0) throw Exception("Cannot read the pixels of a bitmap");
   if (bpp_ <= 8) {
     TFPalette palette{};

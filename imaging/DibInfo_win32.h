@@ -10,6 +10,23 @@
 
 namespace corvelle {
 
+// The screen's device context from GDI itself rather than from user32's GetDC, so that the
+// pixel library needs nothing of the window manager.
+class TScreenDC {
+ public:
+  TScreenDC() : dc_(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr)) {}
+  ~TScreenDC() {
+    if (dc_) DeleteDC(dc_);
+  }
+  TScreenDC(const TScreenDC&) = delete;
+  TScreenDC& operator=(const TScreenDC&) = delete;
+
+  HDC Get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
 // A BITMAPINFO with room for a full colour table, or for the three channel masks that
 // BI_BITFIELDS puts in the table's place.
 struct TDibInfo {

@@ -28,9 +28,8 @@ HDC AsDC(void* dc) {
 }  // namespace
 
 int TFastDIB::DisplayBitCount() {
-  HDC screen = GetDC(nullptr);
-  const int bits = screen ? GetDeviceCaps(screen, BITSPIXEL) : 0;
-  if (screen) ReleaseDC(nullptr, screen);
+  const TScreenDC screen;
+  const int bits = screen.Get() ? GetDeviceCaps(screen.Get(), BITSPIXEL) : 0;
   switch (bits) {
     case 1:
     case 4:
