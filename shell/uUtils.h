@@ -1,11 +1,10 @@
 // The settings store: the seven settings between runs, as REG_DWORD values under
 // HKEY_CURRENT_USER\Software\CorvelleScrSaver. And the preview: the preview picture in a
-// child window of another program's window.
+// child window of another program's window. Both exist only in the Windows build.
 #pragma once
 
 #ifdef _WIN32
 #include <windows.h>
-#endif
 
 namespace corvelle {
 
@@ -18,7 +17,6 @@ void LoadSettings();
 // that cannot be written; the ones before it are stored.
 void SaveSettings();
 
-#ifdef _WIN32
 class TFastDIB;
 
 // The preview picture scaled to one pixel more than the host's width and height, 24 bits per
@@ -35,6 +33,6 @@ void RunPreview(HWND HostWindow);
 LRESULT CALLBACK PreviewWndProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
 // Draws PreviewBuffer 1 to 1 at the client area's origin.
 void PaintPreview();
-#endif
 
 }  // namespace corvelle
+#endif

@@ -64,7 +64,8 @@ void TfmSlideShow::StartNextTransition() {
     Transition = mask;
     const int direction = Random(2);
     const int maskIndex = Random(static_cast<int32_t>(kMaskNames.size()));
-    ConfigureMaskEffect(*mask, Settings, direction, maskIndex);
+    ConfigureMaskEffect(*mask, direction, maskIndex, Settings.RotozoomEnabled, Settings.SmoothEnabled,
+                        Settings.EffectSpeed);
   } else {
     auto* zoom = new TZoomIN();
     Transition = zoom;

@@ -72,14 +72,15 @@ int32_t MaskFrameCount(int32_t effectSpeed) {
                                          static_cast<long double>(std::numeric_limits<int32_t>::max())));
 }
 
-void ConfigureMaskEffect(TMaskEff& effect, const TSettings& settings, int directionDraw, int maskDraw) {
+void ConfigureMaskEffect(TMaskEff& effect, int directionDraw, int maskDraw, bool rotozoom, bool smooth,
+                         int32_t effectSpeed) {
   if (maskDraw < 0 || maskDraw >= static_cast<int>(kMaskNames.size()))
     throw Exception("No mask number " + std::to_string(maskDraw));
   effect.SetDirection(directionDraw != 0);
-  effect.Rotozoom = settings.RotozoomEnabled;
-  effect.Smooth = settings.SmoothEnabled;
+  effect.Rotozoom = rotozoom;
+  effect.Smooth = smooth;
   effect.MaskName = kMaskNames[static_cast<size_t>(maskDraw)];
-  effect.SetFrames(MaskFrameCount(settings.EffectSpeed));
+  effect.SetFrames(MaskFrameCount(effectSpeed));
 }
 
 }  // namespace corvelle

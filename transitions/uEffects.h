@@ -16,7 +16,6 @@
 #include "base/Events.h"
 #include "base/Timer.h"
 #include "imaging/FastDIB.h"
-#include "shell/Settings.h"
 
 namespace corvelle {
 
@@ -120,10 +119,11 @@ class TMaskEff : public TTransitionEffect {
 // accepted; one far outside 0..10 gives a count clamped into the 32-bit range.
 int32_t MaskFrameCount(int32_t effectSpeed);
 
-// Configures a new TMaskEff as the slide show does, given its two random draws: the
+// Configures a new TMaskEff as the slide show does, given its two random draws, the
 // direction (0 normal, 1 reversed) and the mask (0 to 5, an index into kMaskNames; anything
-// else raises Exception).
-void ConfigureMaskEffect(TMaskEff& effect, const TSettings& settings, int directionDraw, int maskDraw);
+// else raises Exception), and the user's choices of motion, smoothing and speed.
+void ConfigureMaskEffect(TMaskEff& effect, int directionDraw, int maskDraw, bool rotozoom, bool smooth,
+                         int32_t effectSpeed);
 
 // The dissolve's threshold for frame `frame` of `frames`: (frame - 1) x 256 / frames in
 // floating point, rounded ties to even, at least 0. Exception when it is not a number that

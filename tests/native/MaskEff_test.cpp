@@ -49,18 +49,16 @@ struct DrawCase {
 
 class MaskConfiguration : public testing::TestWithParam<DrawCase> {};
 
-TEST_P(MaskConfiguration, TakesTheDrawsAndTheSettings) {
+TEST_P(MaskConfiguration, TakesTheDrawsAndTheChoices) {
   const DrawCase c = GetParam();
-  TSettings settings;
-  settings.RotozoomEnabled = c.maskDraw % 2 == 0;
-  settings.SmoothEnabled = c.maskDraw % 3 == 0;
-  settings.EffectSpeed = 3;
+  const bool rotozoom = c.maskDraw % 2 == 0;
+  const bool smooth = c.maskDraw % 3 == 0;
   TMaskEff effect;
-  ConfigureMaskEffect(effect, settings, c.directionDraw, c.maskDraw);
+  ConfigureMaskEffect(effect, c.directionDraw, c.maskDraw, rotozoom, smooth, 3);
   EXPECT_EQ(effect.MaskXor, c.maskXor);
   EXPECT_EQ(effect.MaskName, c.maskName);
-  EXPECT_EQ(effect.Rotozoom, settings.RotozoomEnabled);
-  EXPECT_EQ(effect.Smooth, settings.SmoothEnabled);
+  EXPECT_EQ(effect.Rotozoom, rotozoom);
+  EXPECT_EQ(effect.Smooth, smooth);
   EXPECT_EQ(effect.Frames, 136);
   EXPECT_EQ(effect.Duration, 136 * 32);
   EXPECT_EQ(effect.Interval, 32);
@@ -73,8 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Draws, MaskConfiguration,
 
 TEST(MaskConfiguration, AMaskDrawOutsideTheSixIsRefused) {
   TMaskEff effect;
-  EXPECT_THROW(ConfigureMaskEffect(effect, TSettings{}, 0, 6), Exception);
-  EXPECT_THROW(ConfigureMaskEffect(effect, TSettings{}, 0, -1), Exception);
+  EXPECT_THROW(ConfigureMaskEffect(effect, 0, 6, true, true, 5), Exception);
+  EXPECT_THROW(ConfigureMaskEffect(effect, 0, -1, true, true, 5), Exception);
 }
 
 TEST(MaskEffObject, StartsWithEverythingZero) {

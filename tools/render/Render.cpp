@@ -9,7 +9,6 @@
 
 #include "base/Exceptions.h"
 #include "imaging/PictureLoader.h"
-#include "shell/Settings.h"
 #include "tools/render/ImageWriter.h"
 
 namespace corvelle::render {
@@ -150,11 +149,8 @@ TTransitionRun::TTransitionRun(const TOptions& options) : options_(options) {
   // The controller creates and configures the effect before it loads the incoming picture.
   if (options_.Effect == TEffectKind::Mask) {
     auto mask = std::make_unique<TMaskEff>();
-    TSettings settings;
-    settings.RotozoomEnabled = options_.Rotozoom;
-    settings.SmoothEnabled = options_.Smooth;
-    settings.EffectSpeed = options_.Speed;
-    ConfigureMaskEffect(*mask, settings, options_.Reversed ? 1 : 0, MaskDraw(options_.MaskName));
+    ConfigureMaskEffect(*mask, options_.Reversed ? 1 : 0, MaskDraw(options_.MaskName), options_.Rotozoom,
+                        options_.Smooth, options_.Speed);
     effect_ = std::move(mask);
   } else {
     auto zoom = std::make_unique<TZoomIN>();
