@@ -1,5 +1,5 @@
 // The seven user settings: one process-wide record holding compiled-in defaults from the
-// start, and the table that both the registry store and the settings dialog read.
+// start, and the table of stored fields by which the registry store reads and writes it.
 #pragma once
 
 #include <array>

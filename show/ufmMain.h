@@ -3,8 +3,8 @@
 // ImageDuration seconds, changes it through a transition, and presents every frame with the
 // clock. One idea per file:
 //   ufmMain_window_win32.cpp        the window and the input rule that ends the show
-//   ufmMain_controller_win32.cpp    creation, the first size, the cycle of transitions
-//   ufmMain_loading_win32.cpp       picture loading
+//   ufmMain_controller_win32.cpp    creation, the first size, picture loading, the cycle of
+//                                   transitions
 //   ufmMain_presentation_win32.cpp  a frame with the clock onto the window
 #pragma once
 
@@ -65,9 +65,6 @@ class TfmSlideShow : public TForm {
   friend class TForm;
   TfmSlideShow();
   bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-
- private:
-  void EraseBackground(LRESULT& result);
 };
 
 extern TfmSlideShow* fmSlideShow;

@@ -1,5 +1,5 @@
-// The controller: creation, the first size notification that starts the show, and the cycle
-// of holding a picture and changing it through a transition.
+// The controller: creation, the first size notification that starts the show, picture
+// loading, and the cycle of holding a picture and changing it through a transition.
 #include <limits>
 
 #include "base/Random.h"
@@ -56,6 +56,13 @@ void TfmSlideShow::FormCanResize(TObject*, int32_t& NewWidth, int32_t& NewHeight
   LoadPicture(CurrentIndex, FromPicture);
   ToPicture.CopyFrom(EffectFrame, false);
   StartNextTransition();
+}
+
+void (*ShowPictureLoader)(int32_t Index, TFastDIB& Dest, TJpegFriend& decoder,
+                          TFastDIB& decodeBuffer) = corvelle::LoadPicture;
+
+void TfmSlideShow::LoadPicture(int32_t Index, TFastDIB& Dest) {
+  ShowPictureLoader(Index, Dest, *JpegDecoder, DecodeBuffer);
 }
 
 void TfmSlideShow::StartNextTransition() {

@@ -76,14 +76,10 @@ void TfmSlideShow::AppMessage(MSG& Msg, bool&) {
   if (ends) Application.Terminate();
 }
 
-void TfmSlideShow::EraseBackground(LRESULT& result) {
-  result = 1;
-}
-
 bool TfmSlideShow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (msg) {
     case WM_ERASEBKGND:
-      EraseBackground(result);
+      result = 1;
       return true;
     case WM_EFFECT_DONE:
       EffectDone();

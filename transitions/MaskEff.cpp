@@ -10,6 +10,7 @@
 #include "base/Exceptions.h"
 #include "imaging/MaskDissolve.h"
 #include "imaging/PictureLoader.h"
+#include "imaging/TransitionOps.h"  // kGaussianFilter
 
 namespace corvelle {
 
@@ -37,7 +38,7 @@ void TMaskEff::PrepareMask() {
   try {
     const TFastDIB& dest = Buffer(Dest);
     Mask.Allocate(dest.Width(), dest.Height(), 8);
-    MaskImage.Resample(Mask, 11);
+    MaskImage.Resample(Mask, kGaussianFilter);
   } catch (...) {
   }
 }

@@ -110,7 +110,8 @@ class TMaskEff : public TTransitionEffect {
   float TargetAngleStep = 0;
 
  private:
-  // Step 4 of Start and the first part of Step with Rotozoom on.
+  // The motion's starting values, set by Start, and the motion's frame, drawn first by Step
+  // with Rotozoom on.
   void InitMotion();
   void StepMotion();
 };

@@ -1,5 +1,5 @@
 // Controls of a form: windows inside a form or inside a group box, each a real Win32 child
-// window, with the framework's semantics where Win32's differ:
+// window, with these rules where Win32's own differ:
 //
 // - setting a check box from the program runs its click handler exactly when its state
 //   changes, as a click by the user does;

@@ -1,5 +1,5 @@
-// Forms: top-level windows with the events of the application framework (OnCreate, OnShow,
-// OnHide, OnClose, OnCanResize, OnDestroy) and handlers bound by message number.
+// Forms: top-level windows with the events OnCreate, OnShow, OnHide, OnClose, OnCanResize
+// and OnDestroy, and handlers bound by message number.
 //
 // A form stores `this` at WM_NCCREATE and forwards every message to HandleMessage, a flat
 // switch in each form class. No exception leaves the window procedure.
@@ -36,7 +36,7 @@ class TWinControl;
 
 class TForm : public TObject {
  public:
-  // Creates a form of class T and runs its OnCreate, as the framework's constructor does.
+  // Creates a form of class T and runs its OnCreate before returning it.
   template <class T>
   static T* New() {
     T* form = new T();
@@ -44,8 +44,8 @@ class TForm : public TObject {
     return form;
   }
 
-  // Frees a form as the framework does: OnDestroy runs while the object is still whole,
-  // then the window and the object go.
+  // Frees a form: OnDestroy runs while the object is still whole, then the window and the
+  // object go.
   static void Free(TForm* form);
   ~TForm() override;
 
@@ -105,7 +105,8 @@ class TForm : public TObject {
   // A form's own message handlers: true when the message was handled, with its result set.
   // The default handles nothing.
   virtual bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
-  // The default window procedure, once the form and the framework have had their say.
+  // The default window procedure, once the form class and TForm's own handling have had
+  // their say.
   LRESULT DefaultHandler(UINT msg, WPARAM wParam, LPARAM lParam);
 
  private:

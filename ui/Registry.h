@@ -1,5 +1,6 @@
-// A small wrapper over one open registry key, raising the framework's errors for values that
-// cannot be read or written. The key is closed by CloseKey or at the latest by the destructor.
+// A small wrapper over one open registry key, raising an Exception that names the value
+// when one cannot be read or written. The key is closed by CloseKey or at the latest by the
+// destructor.
 #pragma once
 
 #include <windows.h>

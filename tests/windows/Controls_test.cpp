@@ -1,5 +1,5 @@
-// The controls of the Win32 layer, on a small form of their own: the framework's semantics
-// where Win32's differ.
+// The controls of the Win32 layer, on a small form of their own: the rules of ui/Controls.h
+// where Win32's own differ.
 #include <gtest/gtest.h>
 #include <windows.h>
 
