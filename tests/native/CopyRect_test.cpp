@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "imaging/FastDIB.h"
-#include "tests/native/FastDIBTestUtil.h"
+#include "tests/native/TestImages.h"
 
 namespace corvelle {
 namespace {

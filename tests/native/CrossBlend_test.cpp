@@ -4,12 +4,12 @@
 
 #include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
-#include "tests/native/TransitionTestSupport.h"
+#include "tests/native/TestImages.h"
 
 namespace corvelle {
 namespace {
 
-using namespace testing_support;
+using namespace testutil;
 
 struct BlendCase {
   uint8_t a, b;
@@ -27,7 +27,7 @@ TEST_P(CrossBlendBytes, MovesFromBTowardsARoundingTowardsMinusInfinity) {
   Make(b, 3, 2, 32, Constant(c.b));
   Make(dest, 3, 2, 32, Constant(0x5A));
   dest.CrossBlend(a, b, c.weight);
-  EXPECT_EQ(Bytes(dest), std::vector<uint8_t>(dest.SizeBytes(), c.expected));
+  EXPECT_EQ(StorageBytes(dest), std::vector<uint8_t>(dest.SizeBytes(), c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CrossBlendBytes,
@@ -43,9 +43,9 @@ TEST(CrossBlend, WeightZeroGivesBAndFullWeightGivesAExactly) {
   Make(b, 7, 5, 32, Pattern(2));
   Make(dest, 7, 5, 32, Constant(0));
   dest.CrossBlend(a, b, 0);
-  EXPECT_EQ(Bytes(dest), Bytes(b));
+  EXPECT_EQ(StorageBytes(dest), StorageBytes(b));
   dest.CrossBlend(a, b, 256);
-  EXPECT_EQ(Bytes(dest), Bytes(a));
+  EXPECT_EQ(StorageBytes(dest), StorageBytes(a));
 }
 
 TEST(CrossBlend, BuffersOfDifferentFormatsAreRefused) {
@@ -58,7 +58,7 @@ TEST(CrossBlend, BuffersOfDifferentFormatsAreRefused) {
   EXPECT_THROW(dest.CrossBlend(small, b, 8), Exception);
   EXPECT_THROW(dest.CrossBlend(a, deep, 8), Exception);
   EXPECT_THROW(small.CrossBlend(a, b, 8), Exception);
-  EXPECT_EQ(Bytes(dest), std::vector<uint8_t>(dest.SizeBytes(), 0));
+  EXPECT_EQ(StorageBytes(dest), std::vector<uint8_t>(dest.SizeBytes(), 0));
 }
 
 }  // namespace

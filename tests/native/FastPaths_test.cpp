@@ -13,7 +13,6 @@
 #include <functional>
 #include <limits>
 #include <numbers>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "imaging/Kernels.h"
 #include "imaging/MaskDissolve.h"
 #include "imaging/TransitionOps.h"
+#include "tests/native/TestImages.h"
 
 namespace corvelle {
 
@@ -32,10 +32,7 @@ void PrintTo(TKernelSet set, std::ostream* os) {
 
 namespace {
 
-void FillRandom(TFastDIB& dib, uint32_t seed) {
-  std::mt19937 random(seed);
-  for (size_t i = 0; i < dib.SizeBytes(); ++i) dib.Bits()[i] = static_cast<uint8_t>(random());
-}
+using testutil::FillRandom;
 
 void MakeRandom(TFastDIB& dib, int32_t width, int32_t height, int bpp, uint32_t seed) {
   dib.Allocate(width, height, bpp);

@@ -1,15 +1,56 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "show/InputRule.h"
 
 namespace corvelle {
 namespace {
+
+// The Win32 message numbers the rules are asked about; the native build has no <windows.h>.
+enum : uint32_t {
+  WM_NULL = 0x0000,
+  WM_ACTIVATE = 0x0006,
+  WM_SETFOCUS = 0x0007,
+  WM_KILLFOCUS = 0x0008,
+  WM_PAINT = 0x000F,
+  WM_ERASEBKGND = 0x0014,
+  WM_ACTIVATEAPP = 0x001C,
+  WM_NCACTIVATE = 0x0086,
+  WM_NCXBUTTONDOWN = 0x00AB,
+  WM_NCXBUTTONUP = 0x00AC,
+  WM_NCXBUTTONDBLCLK = 0x00AD,
+  WM_KEYDOWN = 0x0100,
+  WM_KEYUP = 0x0101,
+  WM_CHAR = 0x0102,
+  WM_SYSKEYDOWN = 0x0104,
+  WM_SYSKEYUP = 0x0105,
+  WM_SYSCHAR = 0x0106,
+  WM_TIMER = 0x0113,
+  WM_MOUSEMOVE = 0x0200,
+  WM_LBUTTONDOWN = 0x0201,
+  WM_LBUTTONUP = 0x0202,
+  WM_LBUTTONDBLCLK = 0x0203,
+  WM_RBUTTONDOWN = 0x0204,
+  WM_RBUTTONUP = 0x0205,
+  WM_MBUTTONDOWN = 0x0207,
+  WM_MBUTTONUP = 0x0208,
+  WM_MOUSEWHEEL = 0x020A,
+  WM_XBUTTONDOWN = 0x020B,
+  WM_XBUTTONUP = 0x020C,
+  WM_XBUTTONDBLCLK = 0x020D,
+  WM_MOUSEHWHEEL = 0x020E,
+  WM_USER = 0x0400,
+  WM_EFFECT_DONE = WM_USER + 292,  // the show's own, posted when a transition has ended
+};
 
 intptr_t At(uint32_t x, uint32_t y) {
   return static_cast<intptr_t>((y << 16) | (x & 0xFFFF));
 }
 
 struct MessageCase {
+  const char* name;
   uint32_t message;
   bool ends;
 };
@@ -20,28 +61,35 @@ TEST_P(MessagesThatEndTheShow, WhateverTheyCarry) {
   for (bool mouseMoveExit : {false, true})
     for (intptr_t lParam : {intptr_t{0}, At(500, 400), intptr_t{-1}})
       EXPECT_EQ(MessageEndsShow(GetParam().message, lParam, mouseMoveExit, 500, 400), GetParam().ends)
-          << std::hex << GetParam().message;
+          << GetParam().name;
 }
+
+// clang-format off
+#define CASE(message, ends) MessageCase{#message, message, ends}
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MessagesThatEndTheShow,
-    testing::Values(
-        MessageCase{0x0100, true}, MessageCase{0x0101, true}, MessageCase{0x0104, true}, MessageCase{0x0105, true},
-        MessageCase{0x0201, true}, MessageCase{0x0204, true}, MessageCase{0x0207, true},
-        // The side buttons, in the client area and outside it, and their double clicks.
-        MessageCase{0x020B, true}, MessageCase{0x020D, true}, MessageCase{0x00AB, true}, MessageCase{0x00AD, true},
-        // Releases, double clicks, both wheels, characters, timers and paints do not.
-        MessageCase{0x0202, false}, MessageCase{0x0205, false}, MessageCase{0x0208, false}, MessageCase{0x020C, false},
-        MessageCase{0x00AC, false}, MessageCase{0x0203, false}, MessageCase{0x020A, false}, MessageCase{0x020E, false},
-        MessageCase{0x0102, false}, MessageCase{0x0106, false}, MessageCase{0x0113, false}, MessageCase{0x000F, false},
-        MessageCase{0x0014, false}, MessageCase{0x0524, false}, MessageCase{0x0000, false}));
+    testing::Values(CASE(WM_KEYDOWN, true), CASE(WM_KEYUP, true), CASE(WM_SYSKEYDOWN, true), CASE(WM_SYSKEYUP, true),
+                    CASE(WM_LBUTTONDOWN, true), CASE(WM_RBUTTONDOWN, true), CASE(WM_MBUTTONDOWN, true),
+                    // The side buttons, in the client area and outside it, and their double clicks.
+                    CASE(WM_XBUTTONDOWN, true), CASE(WM_XBUTTONDBLCLK, true), CASE(WM_NCXBUTTONDOWN, true),
+                    CASE(WM_NCXBUTTONDBLCLK, true),
+                    // Releases, double clicks, both wheels, characters, timers and paints do not.
+                    CASE(WM_LBUTTONUP, false), CASE(WM_RBUTTONUP, false), CASE(WM_MBUTTONUP, false),
+                    CASE(WM_XBUTTONUP, false), CASE(WM_NCXBUTTONUP, false), CASE(WM_LBUTTONDBLCLK, false),
+                    CASE(WM_MOUSEWHEEL, false), CASE(WM_MOUSEHWHEEL, false), CASE(WM_CHAR, false),
+                    CASE(WM_SYSCHAR, false), CASE(WM_TIMER, false), CASE(WM_PAINT, false), CASE(WM_ERASEBKGND, false),
+                    CASE(WM_EFFECT_DONE, false), CASE(WM_NULL, false)),
+    [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
+#undef CASE
 
 TEST(MessagesThatEndTheShow, ActivationMessagesAreLeftToTheActivationRule) {
-  for (uint32_t m : {0x0006u, 0x001Cu, 0x0086u}) {
+  for (uint32_t m : {WM_ACTIVATE, WM_ACTIVATEAPP, WM_NCACTIVATE}) {
     EXPECT_TRUE(IsActivationMessage(m));
     EXPECT_FALSE(MessageEndsShow(m, 0, false, 0, 0)) << std::hex << m;
   }
-  for (uint32_t m : {0x0000u, 0x0007u, 0x0008u, 0x0100u, 0x0201u})
+  for (uint32_t m : {WM_NULL, WM_SETFOCUS, WM_KILLFOCUS, WM_KEYDOWN, WM_LBUTTONDOWN})
     EXPECT_FALSE(IsActivationMessage(m)) << std::hex << m;
 }
 
@@ -65,15 +113,15 @@ INSTANTIATE_TEST_SUITE_P(Table, ActivationChange,
                          testing::Values(
                              // WM_ACTIVATE: only the low word counts, WA_INACTIVE (0) leaves; WA_ACTIVE and
                              // WA_CLICKACTIVE arrive, minimised (high word) or not.
-                             ActivationCase{0x0006, 0, true}, ActivationCase{0x0006, 0x00010000, true},
-                             ActivationCase{0x0006, 1, false}, ActivationCase{0x0006, 2, false},
-                             ActivationCase{0x0006, 0x00010001, false},
+                             ActivationCase{WM_ACTIVATE, 0, true}, ActivationCase{WM_ACTIVATE, 0x00010000, true},
+                             ActivationCase{WM_ACTIVATE, 1, false}, ActivationCase{WM_ACTIVATE, 2, false},
+                             ActivationCase{WM_ACTIVATE, 0x00010001, false},
                              // WM_ACTIVATEAPP and WM_NCACTIVATE: FALSE leaves, anything else arrives.
-                             ActivationCase{0x001C, 0, true}, ActivationCase{0x001C, 1, false},
-                             ActivationCase{0x0086, 0, true}, ActivationCase{0x0086, 1, false},
+                             ActivationCase{WM_ACTIVATEAPP, 0, true}, ActivationCase{WM_ACTIVATEAPP, 1, false},
+                             ActivationCase{WM_NCACTIVATE, 0, true}, ActivationCase{WM_NCACTIVATE, 1, false},
                              // Nothing else is an activation change.
-                             ActivationCase{0x0100, 0, false}, ActivationCase{0x0007, 0, false},
-                             ActivationCase{0x0008, 0, false}));
+                             ActivationCase{WM_KEYDOWN, 0, false}, ActivationCase{WM_SETFOCUS, 0, false},
+                             ActivationCase{WM_KILLFOCUS, 0, false}));
 
 struct MoveCase {
   int32_t x, y;
@@ -83,13 +131,13 @@ struct MoveCase {
 class MouseMoveWithExitOn : public testing::TestWithParam<MoveCase> {};
 
 TEST_P(MouseMoveWithExitOn, EndsStrictlyBeyondFivePixelsOnEitherAxis) {
-  EXPECT_EQ(MessageEndsShow(0x0200, At(static_cast<uint32_t>(GetParam().x), static_cast<uint32_t>(GetParam().y)), true,
-                            100, 200),
+  EXPECT_EQ(MessageEndsShow(WM_MOUSEMOVE, At(static_cast<uint32_t>(GetParam().x), static_cast<uint32_t>(GetParam().y)),
+                            true, 100, 200),
             GetParam().ends)
       << GetParam().x << "," << GetParam().y;
   // Without the setting no movement ends the show.
-  EXPECT_FALSE(MessageEndsShow(0x0200, At(static_cast<uint32_t>(GetParam().x), static_cast<uint32_t>(GetParam().y)),
-                               false, 100, 200));
+  EXPECT_FALSE(MessageEndsShow(
+      WM_MOUSEMOVE, At(static_cast<uint32_t>(GetParam().x), static_cast<uint32_t>(GetParam().y)), false, 100, 200));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MouseMoveWithExitOn,
@@ -101,10 +149,10 @@ INSTANTIATE_TEST_SUITE_P(Table, MouseMoveWithExitOn,
 TEST(MouseMove, CoordinatesAreTheUnsignedLowAndHighWords) {
   // A position left of the screen arrives as 0xFFFF: far away from a start at the origin,
   // and the upper half of a 64-bit lParam is ignored.
-  EXPECT_TRUE(MessageEndsShow(0x0200, At(0xFFFF, 0), true, 0, 0));
-  EXPECT_FALSE(MessageEndsShow(0x0200, static_cast<intptr_t>(0x7FFF000000030004LL), true, 0, 0));
-  EXPECT_TRUE(MessageEndsShow(0x0200, At(65535, 65535), true, 65529, 65530));
-  EXPECT_FALSE(MessageEndsShow(0x0200, At(65535, 65535), true, 65530, 65530));
+  EXPECT_TRUE(MessageEndsShow(WM_MOUSEMOVE, At(0xFFFF, 0), true, 0, 0));
+  EXPECT_FALSE(MessageEndsShow(WM_MOUSEMOVE, static_cast<intptr_t>(0x7FFF000000030004LL), true, 0, 0));
+  EXPECT_TRUE(MessageEndsShow(WM_MOUSEMOVE, At(65535, 65535), true, 65529, 65530));
+  EXPECT_FALSE(MessageEndsShow(WM_MOUSEMOVE, At(65535, 65535), true, 65530, 65530));
 }
 
 }  // namespace

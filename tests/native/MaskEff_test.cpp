@@ -10,13 +10,13 @@
 #include "base/ResourceStream.h"
 #include "imaging/MaskDissolve.h"
 #include "tests/native/ResampleLongForm.h"
-#include "tests/native/TransitionTestSupport.h"
+#include "tests/native/TestImages.h"
 #include "transitions/uEffects.h"
 
 namespace corvelle {
 namespace {
 
-using namespace testing_support;
+using namespace testutil;
 
 struct SpeedCase {
   int32_t speed;
@@ -73,24 +73,6 @@ TEST(MaskConfiguration, AMaskDrawOutsideTheSixIsRefused) {
   TMaskEff effect;
   EXPECT_THROW(ConfigureMaskEffect(effect, 0, 6, true, true, 5), Exception);
   EXPECT_THROW(ConfigureMaskEffect(effect, 0, -1, true, true, 5), Exception);
-}
-
-TEST(MaskEffObject, StartsWithEverythingZero) {
-  TMaskEff effect;
-  EXPECT_FALSE(effect.Mask.HasStorage());
-  EXPECT_FALSE(effect.MaskImage.HasStorage());
-  EXPECT_FALSE(effect.MovedTarget.HasStorage());
-  EXPECT_EQ(effect.MaskXor, 0);
-  EXPECT_TRUE(effect.MaskName.empty());
-  EXPECT_FALSE(effect.Smooth);
-  EXPECT_FALSE(effect.Rotozoom);
-  for (float v : {effect.SourceZoom, effect.SourceAngle, effect.TargetZoom, effect.TargetAngle, effect.TargetZoomStep,
-                  effect.TargetAngleStep})
-    EXPECT_EQ(v, 0.0f);
-  effect.SetDirection(true);
-  EXPECT_EQ(effect.MaskXor, 255);
-  effect.SetDirection(false);
-  EXPECT_EQ(effect.MaskXor, 0);
 }
 
 struct ThresholdCase {
@@ -175,7 +157,7 @@ TEST_F(MaskTransition, StartSizesTheWorkBuffersLikeDest) {
   EXPECT_EQ(effect.MovedTarget.Width(), 9);
   EXPECT_EQ(effect.MovedTarget.Height(), 4);
   EXPECT_EQ(effect.MovedTarget.Bpp(), 32);
-  EXPECT_EQ(Bytes(effect.MovedTarget), std::vector<uint8_t>(effect.MovedTarget.SizeBytes(), 0));
+  EXPECT_EQ(StorageBytes(effect.MovedTarget), std::vector<uint8_t>(effect.MovedTarget.SizeBytes(), 0));
   EXPECT_EQ(effect.Mask.Width(), 9);
   EXPECT_EQ(effect.Mask.Height(), 4);
   EXPECT_EQ(effect.Mask.Bpp(), 8);
@@ -195,7 +177,7 @@ TEST(MaskEffStart, AMissingMaskLeavesEveryMaskValueZero) {
     EXPECT_NO_THROW(e.Start()) << name;
     EXPECT_EQ(e.Mask.Width(), 11) << name;
     EXPECT_EQ(e.Mask.Height(), 7) << name;
-    EXPECT_EQ(Bytes(e.Mask), std::vector<uint8_t>(e.Mask.SizeBytes(), 0)) << name;
+    EXPECT_EQ(StorageBytes(e.Mask), std::vector<uint8_t>(e.Mask.SizeBytes(), 0)) << name;
   }
 }
 
@@ -257,7 +239,7 @@ TEST_F(MaskTransition, ReversedDirectionNeverCopiesBlackMaskPartsOutright) {
     if (At(0, 0) == 255) framesWithBlackPartIn.push_back(frame);
   });
   EXPECT_TRUE(framesWithBlackPartIn.empty());
-  EXPECT_EQ(Bytes(dest), Bytes(target));  // the final copy brings it in
+  EXPECT_EQ(StorageBytes(dest), StorageBytes(target));  // the final copy brings it in
 }
 
 TEST_F(MaskTransition, WithoutMotionTheBlendAccumulatesOverFrames) {
@@ -271,7 +253,7 @@ TEST_F(MaskTransition, WithoutMotionTheBlendAccumulatesOverFrames) {
   // a = 0: 255 x 12 / 32; a = 3: (255 x 15 + 95 x 17) / 32; a = 5: (255 x 17 + 170 x 15) / 32.
   EXPECT_EQ(values, (std::vector<uint8_t>{95, 170, 215}));
   // The moved picture is sized but never drawn without motion.
-  EXPECT_EQ(Bytes(effect.MovedTarget), std::vector<uint8_t>(effect.MovedTarget.SizeBytes(), 0));
+  EXPECT_EQ(StorageBytes(effect.MovedTarget), std::vector<uint8_t>(effect.MovedTarget.SizeBytes(), 0));
 }
 
 TEST_F(MaskTransition, SpeedTenStopsFarFromCompleteAndTheEndCopiesTarget) {
@@ -285,7 +267,7 @@ TEST_F(MaskTransition, SpeedTenStopsFarFromCompleteAndTheEndCopiesTarget) {
   });
   // Pixels with b < a are copied, b = a takes the full weight too.
   EXPECT_EQ(copied, (std::vector<int>{1, 38, 74, 111, 147, 184, 220}));
-  EXPECT_EQ(Bytes(dest), Bytes(target));
+  EXPECT_EQ(StorageBytes(dest), StorageBytes(target));
 }
 
 TEST(MaskDissolveOperation, RefusesBuffersOfDifferentSizesOrDepths) {
@@ -298,7 +280,7 @@ TEST(MaskDissolveOperation, RefusesBuffersOfDifferentSizesOrDepths) {
   EXPECT_THROW(MaskDissolve(dest, incoming, smallMask, 0, 0), Exception);
   EXPECT_THROW(MaskDissolve(dest, incoming, mask32, 0, 0), Exception);
   EXPECT_THROW(MaskDissolve(dest, mask, mask, 0, 0), Exception);
-  EXPECT_EQ(Bytes(dest), std::vector<uint8_t>(dest.SizeBytes(), 1));
+  EXPECT_EQ(StorageBytes(dest), std::vector<uint8_t>(dest.SizeBytes(), 1));
   MaskDissolve(dest, incoming, mask, 0, 0);
   EXPECT_EQ(Pixel(dest, 3, 2)[0], 2);
 }

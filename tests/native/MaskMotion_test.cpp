@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "base/Exceptions.h"
-#include "tests/native/TransitionTestSupport.h"
+#include "tests/native/TestImages.h"
 #include "transitions/uEffects.h"
 
 namespace corvelle {
 namespace {
 
-using namespace testing_support;
+using namespace testutil;
 
 struct RoundCase {
   long double value;
@@ -145,7 +145,7 @@ TEST_F(MaskMotion, TheLastDrawnFrameOfOneHundred) {
   EXPECT_NEAR(effect.TargetAngle, 0.0114, 1e-4);
   effect.Timer->Fire();
   EXPECT_FALSE(effect.Timer->Enabled());
-  EXPECT_EQ(Bytes(dest), Bytes(target));
+  EXPECT_EQ(StorageBytes(dest), StorageBytes(target));
 }
 
 TEST_F(MaskMotion, TheLastDrawnFrameOfSevenStillTurnsTheIncomingPicture) {
@@ -159,7 +159,7 @@ TEST_F(MaskMotion, TheFirstFrameShowsTheOutgoingPictureUnmoved) {
   effect.SetDirection(true);  // with every mask value 0 nothing comes in yet
   Prepare(100);
   effect.Timer->Fire();
-  EXPECT_EQ(Bytes(dest), Bytes(source));
+  EXPECT_EQ(StorageBytes(dest), StorageBytes(source));
 }
 
 // At 16 degrees and zoom 1.2 on a 16:10 frame the bottom-left and top-right corners fall
@@ -195,7 +195,7 @@ TEST_F(MaskMotion, FrameCountsOfZeroOrLessEndOnTheFirstTick) {
     e.Start();
     e.Timer->Fire();
     EXPECT_FALSE(e.Timer->Enabled()) << frames;
-    EXPECT_EQ(Bytes(dest), Bytes(target)) << frames;
+    EXPECT_EQ(StorageBytes(dest), StorageBytes(target)) << frames;
   }
 }
 
@@ -206,7 +206,7 @@ TEST_F(MaskMotion, WithoutRotozoomNoMotionValueChanges) {
   effect.Timer->Fire();
   const Values after = Now();
   EXPECT_EQ(std::memcmp(&start, &after, sizeof start), 0);
-  EXPECT_EQ(Bytes(effect.MovedTarget), std::vector<uint8_t>(effect.MovedTarget.SizeBytes(), 0));
+  EXPECT_EQ(StorageBytes(effect.MovedTarget), std::vector<uint8_t>(effect.MovedTarget.SizeBytes(), 0));
 }
 
 }  // namespace

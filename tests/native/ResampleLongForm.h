@@ -8,7 +8,7 @@
 
 #include "imaging/FastDIB.h"
 
-namespace corvelle::testing_support {
+namespace corvelle::testutil {
 
 using Plane = std::vector<std::vector<uint8_t>>;  // [storage row][column]
 
@@ -60,4 +60,4 @@ inline Plane ReadPlane(const TFastDIB& buffer) {
   return plane;
 }
 
-}  // namespace corvelle::testing_support
+}  // namespace corvelle::testutil

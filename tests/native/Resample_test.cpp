@@ -6,12 +6,12 @@
 #include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
 #include "tests/native/ResampleLongForm.h"
-#include "tests/native/TransitionTestSupport.h"
+#include "tests/native/TestImages.h"
 
 namespace corvelle {
 namespace {
 
-using namespace testing_support;
+using namespace testutil;
 
 void Load(TFastDIB& buffer, const Plane& plane) {
   buffer.Allocate(static_cast<int32_t>(plane[0].size()), static_cast<int32_t>(plane.size()), 8);
@@ -91,7 +91,7 @@ TEST(Resample, NothingHappensWithAnEmptySourceOrDestination) {
   TFastDIB empty, in, out;
   Make(out, 4, 3, 8, Constant(0));
   empty.Resample(out, 11);  // a mask that never loaded: the mask stays all 0
-  EXPECT_EQ(Bytes(out), std::vector<uint8_t>(out.SizeBytes(), 0));
+  EXPECT_EQ(StorageBytes(out), std::vector<uint8_t>(out.SizeBytes(), 0));
   Make(in, 4, 3, 8, Constant(7));
   EXPECT_NO_THROW(in.Resample(empty, 11));
   TFastDIB zeroWide;

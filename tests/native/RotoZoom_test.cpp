@@ -7,12 +7,12 @@
 #include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
 #include "imaging/TransitionOps.h"
-#include "tests/native/TransitionTestSupport.h"
+#include "tests/native/TestImages.h"
 
 namespace corvelle {
 namespace {
 
-using namespace testing_support;
+using namespace testutil;
 
 constexpr int32_t kOne = 65536;  // 1.0 in 16.16
 
@@ -158,14 +158,14 @@ TEST_F(RotoZoomSmoothing, Packed8InterpolatesAllFourBytesWithEightBitFractions) 
   // fx = 0x34, fy = 0xC0; e.g. byte 0: top (10 x 204 + 200 x 52) div 256 = 48, bottom
   // (50 x 204 + 255 x 52) div 256 = 91, result (48 x 64 + 91 x 192) div 256 = 80.
   Draw(TDraw::Packed8, src, dest, 1, 1, kSine, kCosine);
-  EXPECT_EQ(Bytes(dest), (std::vector<uint8_t>{80, 192, 165, 77}));
+  EXPECT_EQ(StorageBytes(dest), (std::vector<uint8_t>{80, 192, 165, 77}));
 }
 
 TEST_F(RotoZoomSmoothing, Wide16InterpolatesThreeBytesWithSixteenBitFractionsRoundingDown) {
   // fx = 13398, fy = 49374; byte 1: top 200 + floor(-190 x 13398 / 65536) = 161, bottom
   // 255 + floor(-255 x 13398 / 65536) = 202, result 161 + floor(41 x 49374 / 65536) = 191.
   Draw(TDraw::Wide16, src, dest, 1, 1, kSine, kCosine);
-  EXPECT_EQ(Bytes(dest), (std::vector<uint8_t>{80, 191, 165, 0x99}));
+  EXPECT_EQ(StorageBytes(dest), (std::vector<uint8_t>{80, 191, 165, 0x99}));
 }
 
 TEST(RotoZoom, Wide16FadesThePicturesEdgeIntoTheDestination) {
@@ -182,12 +182,12 @@ TEST(RotoZoom, Wide16FadesThePicturesEdgeIntoTheDestination) {
 
   const int32_t cosine = kOne + kOne / 2;  // u = 1 - 1.5
   Draw(TDraw::Nearest, src, dest, 1, 0, 0, cosine);
-  EXPECT_EQ(Bytes(dest), Bytes(before));
+  EXPECT_EQ(StorageBytes(dest), StorageBytes(before));
   Draw(TDraw::Packed8, src, dest, 1, 0, 0, cosine);
-  EXPECT_EQ(Bytes(dest), Bytes(before));
+  EXPECT_EQ(StorageBytes(dest), StorageBytes(before));
   Draw(TDraw::Wide16, src, dest, 1, 0, 0, cosine);
   // d + floor((s - d) / 2): 100 + 50, 201 + floor(-50.5), 0 + floor(127.5); byte 4 kept.
-  EXPECT_EQ(Bytes(dest), (std::vector<uint8_t>{150, 150, 127, 2}));
+  EXPECT_EQ(StorageBytes(dest), (std::vector<uint8_t>{150, 150, 127, 2}));
 }
 
 class RotoZoomExtremes : public testing::TestWithParam<TDraw> {};
@@ -214,7 +214,7 @@ TEST(RotoZoom, EmptyBuffersDrawNothingAndOtherDepthsAreRefused) {
   Make(src, 3, 3, 32, Pattern(11));
   Make(dest, 3, 3, 32, Constant(5));
   EXPECT_NO_THROW(empty.DrawRotoZoom(dest, 1, 1, 0, kOne, true));
-  EXPECT_EQ(Bytes(dest), std::vector<uint8_t>(dest.SizeBytes(), 5));
+  EXPECT_EQ(StorageBytes(dest), std::vector<uint8_t>(dest.SizeBytes(), 5));
   EXPECT_NO_THROW(src.DrawRotoZoom(empty, 1, 1, 0, kOne, false));
   Make(dest24, 3, 3, 24, Constant(5));
   EXPECT_THROW(src.DrawRotoZoom(dest24, 1, 1, 0, kOne, false), Exception);

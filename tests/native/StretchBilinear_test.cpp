@@ -8,7 +8,7 @@
 
 #include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
-#include "tests/native/FastDIBTestUtil.h"
+#include "tests/native/TestImages.h"
 
 namespace corvelle {
 namespace {

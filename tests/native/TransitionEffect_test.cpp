@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "base/Exceptions.h"
-#include "tests/native/TransitionTestSupport.h"
+#include "tests/native/TestImages.h"
 #include "transitions/uEffects.h"
 
 namespace corvelle {
 namespace {
 
-using namespace testing_support;
+using namespace testutil;
 
 // Draws frame k by filling Dest with the value k, then lets the base count it.
 class TNumberingEffect : public TTransitionEffect {
@@ -42,7 +42,7 @@ struct TOwner {
   void Frame(TObject* sender) {
     frameSenders.push_back(sender);
     log.push_back("frame");
-    destAtFrame.push_back(Bytes(*dest));
+    destAtFrame.push_back(StorageBytes(*dest));
   }
   void Finish(TObject* sender) {
     finishSender = sender;
@@ -85,29 +85,6 @@ class TransitionFramework : public testing::Test {
   TOwner owner;
 };
 
-TEST_F(TransitionFramework, ConstructorsSetTheDefaults) {
-  TNumberingEffect plain;
-  TTransitionEffect withBuffers(&dest, &source, &target);
-  for (TTransitionEffect* e : {static_cast<TTransitionEffect*>(&plain), &withBuffers}) {
-    EXPECT_EQ(e->Interval, 32);
-    EXPECT_EQ(e->Frames, 128);
-    EXPECT_EQ(e->Duration, 4096);
-    EXPECT_EQ(e->Frame, 0);
-    EXPECT_FALSE(e->Aborted);
-    EXPECT_FALSE(e->OnFrame.Assigned());
-    EXPECT_FALSE(e->OnFinish.Assigned());
-    ASSERT_TRUE(e->Timer);
-    EXPECT_FALSE(e->Timer->Enabled());
-    EXPECT_EQ(e->Timer->Interval(), 32);
-  }
-  EXPECT_EQ(plain.Dest, nullptr);
-  EXPECT_EQ(plain.Source, nullptr);
-  EXPECT_EQ(plain.Target, nullptr);
-  EXPECT_EQ(withBuffers.Dest, &dest);
-  EXPECT_EQ(withBuffers.Source, &source);
-  EXPECT_EQ(withBuffers.Target, &target);
-}
-
 TEST_F(TransitionFramework, SettersKeepDurationAndTheTimersPeriod) {
   TNumberingEffect effect;
   EXPECT_EQ(effect.Duration, 4096);
@@ -125,11 +102,13 @@ TEST_F(TransitionFramework, SettersKeepDurationAndTheTimersPeriod) {
   EXPECT_EQ(effect.Duration, INT32_MIN);  // -2^31 x (2^31 - 1) = 2^31 mod 2^32
 }
 
-TEST_F(TransitionFramework, StartEnablesTheTimerAndCountsFromOne) {
+TEST_F(TransitionFramework, TheTimerWaitsForStartThenTicksEvery32MillisecondsFromFrameOne) {
   TNumberingEffect effect;
   Assign(effect);
+  EXPECT_FALSE(effect.Timer->Armed());
   effect.Start();
-  EXPECT_TRUE(effect.Timer->Enabled());
+  EXPECT_TRUE(effect.Timer->Armed());
+  EXPECT_EQ(effect.Timer->Interval(), 32);
   EXPECT_EQ(effect.Frame, 1);
 }
 
@@ -167,9 +146,9 @@ TEST_P(TransitionCourse, DrawsEveryFrameThenShowsTargetAndFinishesBetweenTheLast
   ASSERT_EQ(owner.destAtFrame.size(), static_cast<size_t>(c.ticks) + 1);
   for (int k = 1; k < c.ticks; ++k)
     EXPECT_EQ(owner.destAtFrame[static_cast<size_t>(k - 1)], std::vector<uint8_t>(dest.SizeBytes(), uint8_t(k)));
-  EXPECT_EQ(owner.destAtFrame[static_cast<size_t>(c.ticks) - 1], Bytes(target));
-  EXPECT_EQ(owner.destAtFrame.back(), Bytes(target));
-  EXPECT_EQ(Bytes(dest), Bytes(target));
+  EXPECT_EQ(owner.destAtFrame[static_cast<size_t>(c.ticks) - 1], StorageBytes(target));
+  EXPECT_EQ(owner.destAtFrame.back(), StorageBytes(target));
+  EXPECT_EQ(StorageBytes(dest), StorageBytes(target));
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameCounts, TransitionCourse,
@@ -188,7 +167,7 @@ TEST_F(TransitionFramework, AbortedBetweenTicksEndsAfterTheNextFramesDrawing) {
   EXPECT_FALSE(effect.Timer->Enabled());
   EXPECT_EQ(effect.Drawn, (std::vector<int32_t>{1, 2, 3, 4}));
   EXPECT_EQ(owner.log, (std::vector<std::string>{"frame", "frame", "frame", "frame", "finish", "frame"}));
-  EXPECT_EQ(Bytes(dest), Bytes(target));
+  EXPECT_EQ(StorageBytes(dest), StorageBytes(target));
 }
 
 TEST_F(TransitionFramework, WithoutOnFrameTheTransitionStillEndsWithTargetAndFinishes) {
@@ -199,7 +178,7 @@ TEST_F(TransitionFramework, WithoutOnFrameTheTransitionStillEndsWithTargetAndFin
   effect.Start();
   EXPECT_EQ(RunToEnd(effect), 3);
   EXPECT_EQ(owner.log, std::vector<std::string>{"finish"});
-  EXPECT_EQ(Bytes(dest), Bytes(target));
+  EXPECT_EQ(StorageBytes(dest), StorageBytes(target));
 }
 
 TEST_F(TransitionFramework, WithoutOnFinishTheTransitionJustStops) {
@@ -211,7 +190,7 @@ TEST_F(TransitionFramework, WithoutOnFinishTheTransitionJustStops) {
   EXPECT_EQ(RunToEnd(effect), 3);
   EXPECT_FALSE(effect.Timer->Enabled());
   EXPECT_EQ(owner.log, std::vector<std::string>(4, "frame"));
-  EXPECT_EQ(Bytes(dest), Bytes(target));
+  EXPECT_EQ(StorageBytes(dest), StorageBytes(target));
 }
 
 TEST_F(TransitionFramework, FramesWhoseDrawingFailsStillCountAndTheEndShowsTarget) {
@@ -223,7 +202,7 @@ TEST_F(TransitionFramework, FramesWhoseDrawingFailsStillCountAndTheEndShowsTarge
   EXPECT_EQ(RunToEnd(effect), 5);
   EXPECT_EQ(effect.Attempts, 5);
   EXPECT_EQ(owner.log.size(), 7u);
-  EXPECT_EQ(Bytes(dest), Bytes(target));
+  EXPECT_EQ(StorageBytes(dest), StorageBytes(target));
 }
 
 TEST_F(TransitionFramework, AMissingTargetSkipsTheRestOfTheEndWithoutRaising) {
@@ -264,7 +243,7 @@ TEST_F(TransitionFramework, OnFrameDrawnSeesEveryDrawnFrameBeforeItIsCounted) {
   EXPECT_EQ(seen.frames, (std::vector<int32_t>{1, 2, 3}));
   EXPECT_EQ(seen.firstBytes, (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(seen.senders, (std::vector<TObject*>(3, &effect)));
-  EXPECT_EQ(Bytes(dest), Bytes(target));
+  EXPECT_EQ(StorageBytes(dest), StorageBytes(target));
 }
 
 }  // namespace

@@ -6,13 +6,13 @@
 #include <map>
 #include <vector>
 
-#include "tests/native/TransitionTestSupport.h"
+#include "tests/native/TestImages.h"
 #include "transitions/uEffects.h"
 
 namespace corvelle {
 namespace {
 
-using namespace testing_support;
+using namespace testutil;
 
 class ZoomIn : public testing::Test {
  protected:
@@ -20,7 +20,7 @@ class ZoomIn : public testing::Test {
     Make(dest, 16, 12, 32, Pattern(30));
     Make(source, 16, 12, 32, Pattern(31));
     Make(target, 16, 12, 32, Pattern(32));
-    destAtStart = Bytes(dest);
+    destAtStart = StorageBytes(dest);
     effect.Dest = &dest;
     effect.Source = &source;
     effect.Target = &target;
@@ -42,9 +42,9 @@ class ZoomIn : public testing::Test {
         [](void* c, TObject*) {
           auto* ctx = static_cast<Context*>(c);
           Frame& f = (*ctx->frames)[ctx->effect->Frame];
-          f.dest = Bytes(*ctx->effect->Dest);
-          f.snapshot = Bytes(ctx->effect->Snapshot);
-          f.movedTarget = Bytes(ctx->effect->MovedTarget);
+          f.dest = StorageBytes(*ctx->effect->Dest);
+          f.snapshot = StorageBytes(ctx->effect->Snapshot);
+          f.movedTarget = StorageBytes(ctx->effect->MovedTarget);
         },
         &context);
     for (int guard = 0; effect.Timer->Enabled() && guard < 1000; ++guard) {
@@ -78,7 +78,7 @@ TEST_F(ZoomIn, StartSizesItsBuffersAndSetsTheMotion) {
   EXPECT_EQ(effect.Snapshot.Bpp(), 32);
   EXPECT_EQ(effect.MovedTarget.Width(), 16);
   EXPECT_EQ(effect.MovedTarget.Bpp(), 32);
-  EXPECT_EQ(Bytes(effect.MovedTarget), std::vector<uint8_t>(effect.MovedTarget.SizeBytes(), 0));
+  EXPECT_EQ(StorageBytes(effect.MovedTarget), std::vector<uint8_t>(effect.MovedTarget.SizeBytes(), 0));
   EXPECT_EQ(effect.SourceZoom, 1.0f);
   EXPECT_EQ(effect.TargetZoom, static_cast<float>(1.064L));
   EXPECT_EQ(effect.SourceAngle, 0.0f);
@@ -93,7 +93,7 @@ TEST_F(ZoomIn, TheScheduleOf128Frames) {
   ASSERT_EQ(frames.size(), 128u);
 
   // Frame 1 draws Source unmoved.
-  EXPECT_EQ(frames.at(1).dest, Bytes(source));
+  EXPECT_EQ(frames.at(1).dest, StorageBytes(source));
   // Outgoing phase: zoom and angle grow, the incoming values wait.
   for (int32_t k = 1; k <= 95; ++k) {
     const Frame& f = frames.at(k);
@@ -124,7 +124,7 @@ TEST_F(ZoomIn, TheScheduleOf128Frames) {
   // The clamps act only after the last frame; the end shows Target.
   EXPECT_EQ(effect.TargetZoom, 1.0f);
   EXPECT_EQ(effect.TargetAngle, 0.0f);
-  EXPECT_EQ(Bytes(dest), Bytes(target));
+  EXPECT_EQ(StorageBytes(dest), StorageBytes(target));
   EXPECT_EQ(finishes, 1);
 }
 
@@ -153,7 +153,7 @@ TEST_F(ZoomIn, AFailedStartLeavesDestUntouchedAndStillEndsWithTarget) {
   const auto frames = Run();
   ASSERT_EQ(frames.size(), 128u);
   for (const auto& [k, f] : frames) EXPECT_EQ(f.dest, destAtStart) << k;
-  EXPECT_EQ(Bytes(dest), Bytes(target));
+  EXPECT_EQ(StorageBytes(dest), StorageBytes(target));
   EXPECT_EQ(finishes, 1);
 }
 
@@ -162,7 +162,7 @@ TEST_F(ZoomIn, NoFramesEndsOnTheFirstTick) {
   effect.Start();
   effect.Timer->Fire();
   EXPECT_FALSE(effect.Timer->Enabled());
-  EXPECT_EQ(Bytes(dest), Bytes(target));
+  EXPECT_EQ(StorageBytes(dest), StorageBytes(target));
   EXPECT_EQ(finishes, 1);
 }
 
@@ -171,10 +171,10 @@ TEST_F(ZoomIn, TooFewFramesForAFadeLoseOnlyTheFadeFrames) {
   effect.Start();
   const auto frames = Run();
   ASSERT_EQ(frames.size(), 3u);
-  EXPECT_EQ(frames.at(1).dest, Bytes(source));
-  EXPECT_EQ(frames.at(2).dest, Bytes(source));
-  EXPECT_EQ(frames.at(3).dest, Bytes(source));
-  EXPECT_EQ(Bytes(dest), Bytes(target));
+  EXPECT_EQ(frames.at(1).dest, StorageBytes(source));
+  EXPECT_EQ(frames.at(2).dest, StorageBytes(source));
+  EXPECT_EQ(frames.at(3).dest, StorageBytes(source));
+  EXPECT_EQ(StorageBytes(dest), StorageBytes(target));
 }
 
 }  // namespace

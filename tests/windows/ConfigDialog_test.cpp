@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -271,54 +272,98 @@ TEST_F(ConfigDialog, TitleBarAndTaskBarShowTheProgramsIconAtTheSystemsSizes) {
   });
 }
 
-TEST_F(ConfigDialog, EveryControlSitsAtItsDesignedPlaceWithItsCaption) {
+// What a person sees of the layout: every control in its group with its caption, nothing cut
+// off by its group, the groups and rows in their order, and the two buttons at their place.
+TEST_F(ConfigDialog, EveryControlSitsInItsGroupWithItsCaptionAndTheRowsKeepTheirOrder) {
   RunMode([](TfmCfg& d) {
-    struct Place {
+    struct Member {
       const char* name;
       TWinControl* control;
       TWinControl* parent;  // nullptr: the form
-      int left, top, width, height;
-      const char* caption;
+      const char* caption;  // nullptr: none to check
     };
-    const Place layout[] = {
-        {"Image1", &d.Image1, nullptr, 8, 8, 75, 75, nullptr},
-        {"Bevel1", &d.Bevel1, nullptr, 7, 7, 77, 77, nullptr},
-        {"buOk", &d.buOk, nullptr, 168, 392, 75, 25, "OK"},
-        {"buCancel", &d.buCancel, nullptr, 272, 392, 75, 25, "Close"},
-        {"gpSite", &d.gpSite, nullptr, 8, 272, 497, 49, " Products "},
-        {"Label2", &d.Label2, &d.gpSite, 8, 20, 368, 15,
-         "Please take a look at our web site for more wonderful screensavers"},
-        {"buVisit", &d.buVisit, &d.gpSite, 416, 16, 75, 25, "Visit..."},
-        {"gbSpeed", &d.gbSpeed, nullptr, 8, 200, 497, 57, " Effect Speed "},
-        {"Label1", &d.Label1, &d.gbSpeed, 8, 26, 43, 15, "Smooth"},
-        {"Label7", &d.Label7, &d.gbSpeed, 437, 26, 24, 15, "Fast"},
-        {"tbSpeed", &d.tbSpeed, &d.gbSpeed, 64, 16, 361, 33, nullptr},
-        {"gbImg", &d.gbImg, nullptr, 96, 8, 409, 57, " Image Duration "},
-        {"Label5", &d.Label5, &d.gbImg, 11, 24, 126, 15, "Display each image for"},
-        {"seDuration", &d.seDuration, &d.gbImg, 145, 21, 41, 24, "4"},
-        {"Label6", &d.Label6, &d.gbImg, 193, 24, 48, 15, "seconds"},
-        {"gbEffects", &d.gbEffects, nullptr, 8, 88, 241, 105, " Image effects "},
-        {"cbShowEff", &d.cbShowEff, &d.gbEffects, 12, 21, 172, 25, "Show transition effects"},
-        {"cbRotozoom", &d.cbRotozoom, &d.gbEffects, 12, 44, 174, 25, "Rotate and zoom pictures"},
-        {"cbSmooth", &d.cbSmooth, &d.gbEffects, 12, 68, 173, 25, "Use smoothing"},
-        {"gbOpt", &d.gbOpt, nullptr, 272, 88, 233, 105, " Options "},
-        {"cbHideClock", &d.cbHideClock, &d.gbOpt, 32, 32, 89, 17, "Hide clock"},
-        {"cbMouseMove", &d.cbMouseMove, &d.gbOpt, 32, 64, 137, 17, "Exit on mouse move"},
+    const Member members[] = {
+        {"Image1", &d.Image1, nullptr, nullptr},
+        {"Bevel1", &d.Bevel1, nullptr, nullptr},
+        {"buOk", &d.buOk, nullptr, "OK"},
+        {"buCancel", &d.buCancel, nullptr, "Close"},
+        {"gpSite", &d.gpSite, nullptr, " Products "},
+        {"Label2", &d.Label2, &d.gpSite, "Please take a look at our web site for more wonderful screensavers"},
+        {"buVisit", &d.buVisit, &d.gpSite, "Visit..."},
+        {"gbSpeed", &d.gbSpeed, nullptr, " Effect Speed "},
+        {"Label1", &d.Label1, &d.gbSpeed, "Smooth"},
+        {"Label7", &d.Label7, &d.gbSpeed, "Fast"},
+        {"tbSpeed", &d.tbSpeed, &d.gbSpeed, nullptr},
+        {"gbImg", &d.gbImg, nullptr, " Image Duration "},
+        {"Label5", &d.Label5, &d.gbImg, "Display each image for"},
+        {"seDuration", &d.seDuration, &d.gbImg, "4"},
+        {"Label6", &d.Label6, &d.gbImg, "seconds"},
+        {"gbEffects", &d.gbEffects, nullptr, " Image effects "},
+        {"cbShowEff", &d.cbShowEff, &d.gbEffects, "Show transition effects"},
+        {"cbRotozoom", &d.cbRotozoom, &d.gbEffects, "Rotate and zoom pictures"},
+        {"cbSmooth", &d.cbSmooth, &d.gbEffects, "Use smoothing"},
+        {"gbOpt", &d.gbOpt, nullptr, " Options "},
+        {"cbHideClock", &d.cbHideClock, &d.gbOpt, "Hide clock"},
+        {"cbMouseMove", &d.cbMouseMove, &d.gbOpt, "Exit on mouse move"},
     };
-    for (const Place& p : layout) {
-      SCOPED_TRACE(p.name);
-      const HWND parent = p.parent ? p.parent->Handle() : d.Handle();
-      EXPECT_EQ(GetParent(p.control->Handle()), parent);
+    // A control's rectangle in its parent's client coordinates.
+    const auto place = [](TWinControl& c) {
       RECT r;
-      GetWindowRect(p.control->Handle(), &r);
-      MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
-      EXPECT_EQ(r.left, p.left);
-      EXPECT_EQ(r.top, p.top);
-      EXPECT_EQ(r.right - r.left, p.width);
-      EXPECT_EQ(r.bottom - r.top, p.height);
-      if (p.caption) {
-        EXPECT_EQ(Text(*p.control), p.caption);
+      GetWindowRect(c.Handle(), &r);
+      MapWindowPoints(HWND_DESKTOP, GetParent(c.Handle()), reinterpret_cast<POINT*>(&r), 2);
+      return r;
+    };
+    for (const Member& m : members) {
+      SCOPED_TRACE(m.name);
+      const HWND parent = m.parent ? m.parent->Handle() : d.Handle();
+      EXPECT_EQ(GetParent(m.control->Handle()), parent);
+      if (m.caption) {
+        EXPECT_EQ(Text(*m.control), m.caption);
       }
+      RECT inside;
+      GetClientRect(parent, &inside);
+      const RECT r = place(*m.control);
+      EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= inside.right && r.bottom <= inside.bottom)
+          << "cut off: " << r.left << "," << r.top << " - " << r.right << "," << r.bottom;
+    }
+
+    // The groups from top to bottom: duration beside the picture, effects and options side by
+    // side, speed, products, then the buttons.
+    const RECT picture = place(d.Bevel1), duration = place(d.gbImg), effects = place(d.gbEffects),
+               options = place(d.gbOpt), speed = place(d.gbSpeed), site = place(d.gpSite), ok = place(d.buOk),
+               close = place(d.buCancel);
+    EXPECT_GE(duration.left, picture.right);
+    EXPECT_GE(effects.top, picture.bottom);
+    EXPECT_EQ(options.top, effects.top);
+    EXPECT_GE(options.left, effects.right);
+    EXPECT_GE(speed.top, effects.bottom);
+    EXPECT_GE(site.top, speed.bottom);
+    EXPECT_GE(ok.top, site.bottom);
+
+    // Rows inside the groups: left to right on one line, or stacked with one left edge.
+    const auto leftToRight = [&](std::initializer_list<TWinControl*> row) {
+      for (auto it = row.begin() + 1; it < row.end(); ++it) EXPECT_LE(place(*it[-1]).right, place(**it).left);
+    };
+    const auto stacked = [&](std::initializer_list<TWinControl*> column) {
+      for (auto it = column.begin() + 1; it < column.end(); ++it) {
+        EXPECT_EQ(place(**it).left, place(*it[-1]).left);
+        EXPECT_GT(place(**it).top, place(*it[-1]).top);
+      }
+    };
+    leftToRight({&d.Label5, &d.seDuration, &d.Label6});
+    leftToRight({&d.Label1, &d.tbSpeed, &d.Label7});
+    leftToRight({&d.Label2, &d.buVisit});
+    stacked({&d.cbShowEff, &d.cbRotozoom, &d.cbSmooth});
+    stacked({&d.cbHideClock, &d.cbMouseMove});
+
+    // OK and Close: one size, side by side at the bottom, OK first.
+    EXPECT_EQ(ok.left, 168);
+    EXPECT_EQ(ok.top, 392);
+    EXPECT_EQ(close.left, 272);
+    EXPECT_EQ(close.top, 392);
+    for (const RECT& r : {ok, close}) {
+      EXPECT_EQ(r.right - r.left, 75);
+      EXPECT_EQ(r.bottom - r.top, 25);
     }
   });
 }

@@ -1,15 +1,16 @@
-// Small buffers with recognisable content, for the tests of the pixel operations and the
-// transitions.
+// Test pictures for the tests of the pixel operations and the transitions: small buffers with
+// recognisable or seeded random content, and the views of their bytes the tests compare.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "imaging/FastDIB.h"
 #include "imaging/TransitionOps.h"
 
-namespace corvelle::testing_support {
+namespace corvelle::testutil {
 
 // A buffer whose byte i of pixel (x, y) (storage row y) is value(x, y, i).
 inline void Fill(TFastDIB& buffer, const std::function<uint8_t(int32_t x, int32_t y, int i)>& value) {
@@ -41,12 +42,32 @@ inline std::function<uint8_t(int32_t, int32_t, int)> Constant(uint8_t v) {
   return [v](int32_t, int32_t, int) { return v; };
 }
 
-inline std::vector<uint8_t> Bytes(const TFastDIB& buffer) {
-  return std::vector<uint8_t>(buffer.Bits(), buffer.Bits() + buffer.SizeBytes());
+// Seeded random bytes in every byte of the storage, padding included.
+inline void FillRandom(TFastDIB& dib, uint32_t seed) {
+  std::mt19937 random(seed);
+  for (size_t i = 0; i < dib.SizeBytes(); ++i) dib.Bits()[i] = static_cast<uint8_t>(random());
+}
+
+// One value in every byte of the storage, padding included.
+inline void FillBytes(TFastDIB& dib, uint8_t value) {
+  for (size_t i = 0; i < dib.SizeBytes(); ++i) dib.Bits()[i] = value;
+}
+
+// Every byte of the storage, padding included.
+inline std::vector<uint8_t> StorageBytes(const TFastDIB& dib) {
+  return std::vector<uint8_t>(dib.Bits(), dib.Bits() + dib.SizeBytes());
 }
 
 inline const uint8_t* Pixel(const TFastDIB& buffer, int32_t x, int32_t y) {
   return buffer.Row(y) + static_cast<size_t>(x) * (buffer.Bpp() / 8);
+}
+
+// Row y as seen on screen, counted from the top, whatever the storage order.
+inline uint8_t* ScreenRow(TFastDIB& dib, int32_t y) {
+  return dib.Row(dib.Height() > 0 ? dib.AbsHeight() - 1 - y : y);
+}
+inline const uint8_t* ScreenRow(const TFastDIB& dib, int32_t y) {
+  return dib.Row(dib.Height() > 0 ? dib.AbsHeight() - 1 - y : y);
 }
 
 // Switches DrawRotoZoom's smoothing path for one test and restores it afterwards.
@@ -61,4 +82,4 @@ class TSmoothPathScope {
   TSmoothPath saved_;
 };
 
-}  // namespace corvelle::testing_support
+}  // namespace corvelle::testutil
