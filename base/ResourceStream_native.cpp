@@ -23,12 +23,20 @@ const TEmbeddedResource* Find(const std::string& name, const std::string& type) 
   return nullptr;
 }
 
+// "#1100" for the integer id 1100; nothing for an id that is not 16 bits, as on Windows.
+// Appended rather than written "#" + text: GCC 12 warns falsely about that concatenation
+// in optimised builds.
+std::string IdName(int id) {
+  std::string name;
+  if (id <= 0 || id > 0xFFFF) return name;
+  name += '#';
+  name += std::to_string(id);
+  return name;
+}
+
 }  // namespace
 
-TResourceStream::TResourceStream(int id, const std::string& type)
-    : TResourceStream((id > 0 && id <= 0xFFFF) ? "#" + std::to_string(id) : std::string(), type) {
-  // An integer id is 16 bits, as on Windows.
-}
+TResourceStream::TResourceStream(int id, const std::string& type) : TResourceStream(IdName(id), type) {}
 
 TResourceStream::TResourceStream(const std::string& name, const std::string& type) {
   // "#1100" names the integer id 1100, as on Windows.

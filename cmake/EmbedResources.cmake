@@ -1,11 +1,10 @@
 # Embeds the BINARY resources of a Windows resource script into a native static library, so
-# that native builds read the very files the executable carries. Each line of the form
-#   <integer id or NAME> BINARY "file"
-# becomes one entry of a table that base/ResourceStream_native.cpp searches.
+# that native builds read the very files the executable carries. Each resource becomes one
+# entry of a table that base/ResourceStream_native.cpp searches.
+include(ResourceScript)
+
 function(corvelle_embed_resources target rc_file)
-  get_filename_component(rc_dir ${rc_file} DIRECTORY)
-  file(STRINGS ${rc_file} rc_lines REGEX "^[ \t]*[A-Za-z0-9_]+[ \t]+BINARY[ \t]+\"[^\"]+\"")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${rc_file})
+  corvelle_binary_resources(${rc_file} names files)
 
   set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/${target})
   set(asm "")
@@ -13,10 +12,7 @@ function(corvelle_embed_resources target rc_file)
   set(depends "")
   set(decls "")
   set(index 0)
-  foreach(line IN LISTS rc_lines)
-    string(REGEX MATCH "^[ \t]*([A-Za-z0-9_]+)[ \t]+BINARY[ \t]+\"([^\"]+)\"" _ "${line}")
-    set(name ${CMAKE_MATCH_1})
-    set(file ${rc_dir}/${CMAKE_MATCH_2})
+  foreach(name file IN ZIP_LISTS names files)
     list(APPEND depends ${file})
     string(APPEND asm
       "  .section .rodata.corvelle_res_${index},\"a\"\n"
@@ -41,4 +37,5 @@ function(corvelle_embed_resources target rc_file)
   set_source_files_properties(${out_dir}/resources.S PROPERTIES OBJECT_DEPENDS "${depends}")
 
   add_library(${target} STATIC ${out_dir}/resources.S ${out_dir}/resources_table.cpp)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()

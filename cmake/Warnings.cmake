@@ -1,9 +1,5 @@
-# Every target of the project compiles warning-free under -Wall -Wextra.
-option(CORVELLE_WERROR "Treat warnings as errors" OFF)
-
-function(corvelle_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
-  if(CORVELLE_WERROR)
-    target_compile_options(${target} PRIVATE -Werror)
-  endif()
-endfunction()
+# Every target of the project compiles warning-free under -Wall -Wextra. The base library
+# passes these on to everything built on it; the two stand-alone programs link them too.
+# Warnings are errors where CMAKE_COMPILE_WARNING_AS_ERROR says so (the presets do).
+add_library(corvelle_warnings INTERFACE)
+target_compile_options(corvelle_warnings INTERFACE -Wall -Wextra)

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "imaging/FastDIB.h"
-#include "tests/native/TestImages.h"
+#include "tests/shared/TestImages.h"
 
 namespace corvelle {
 namespace {

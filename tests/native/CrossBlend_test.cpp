@@ -4,7 +4,7 @@
 
 #include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
-#include "tests/native/TestImages.h"
+#include "tests/shared/TestImages.h"
 
 namespace corvelle {
 namespace {

@@ -10,7 +10,7 @@
 #include "base/ResourceStream.h"
 #include "imaging/MaskDissolve.h"
 #include "tests/native/ResampleLongForm.h"
-#include "tests/native/TestImages.h"
+#include "tests/shared/TestImages.h"
 #include "transitions/uEffects.h"
 
 namespace corvelle {

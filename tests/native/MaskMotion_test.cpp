@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
-#include "tests/native/TestImages.h"
+#include "tests/shared/TestImages.h"
 #include "transitions/uEffects.h"
 
 namespace corvelle {

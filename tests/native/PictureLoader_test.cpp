@@ -18,7 +18,7 @@
 #include "imaging/MemoryBitmap.h"
 #include "imaging/PictureLoader.h"
 #include "tests/native/DjpegOracle.h"
-#include "tests/native/TestImages.h"
+#include "tests/shared/TestImages.h"
 
 namespace corvelle {
 namespace {

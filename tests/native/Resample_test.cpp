@@ -6,7 +6,7 @@
 #include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
 #include "tests/native/ResampleLongForm.h"
-#include "tests/native/TestImages.h"
+#include "tests/shared/TestImages.h"
 
 namespace corvelle {
 namespace {

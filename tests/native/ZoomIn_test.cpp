@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "tests/native/TestImages.h"
+#include "tests/shared/TestImages.h"
 #include "transitions/uEffects.h"
 
 namespace corvelle {

@@ -3,8 +3,8 @@
 // pixels and padding bytes an operation leaves alone are checked too), each case drawn once
 // with the references and once with each fast set, and every storage byte compared.
 //
-// This file is built into the Windows tests as well, so the Windows build's fast paths are
-// checked under Wine.
+// Built into the native and the Windows tests, so the Windows build's fast paths are checked
+// under Wine too.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,7 +22,7 @@
 #include "imaging/Kernels.h"
 #include "imaging/MaskDissolve.h"
 #include "imaging/TransitionOps.h"
-#include "tests/native/TestImages.h"
+#include "tests/shared/TestImages.h"
 
 namespace corvelle {
 
