@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace corvelle {
 
@@ -16,6 +17,9 @@ struct TSettings {
   int32_t EffectSpeed = 5;    // 0 slowest to 10 fastest
   bool HideClock = false;
   bool MouseMoveExit = false;
+  // The user's own pictures; empty: the built-in collection. Stored apart from the seven
+  // values above, so keys of earlier versions load as they did.
+  std::wstring PictureFolder;
 };
 
 extern TSettings Settings;
@@ -38,6 +42,11 @@ inline constexpr std::array<TSettingField, 7> kSettingFields{{
     {"HideClock", &TSettings::HideClock, nullptr},
     {"MouseMoveExit", &TSettings::MouseMoveExit, nullptr},
 }};
+
+// The folder's registry value (REG_SZ), read and written after the seven, whatever became of
+// them. A longer value, or one of another type, is treated as missing.
+inline constexpr const char* kPictureFolderValue = "PictureFolder";
+inline constexpr size_t kMaxPictureFolderLength = 32767;
 
 // A field's value as stored: Booleans as 0 or 1, integers unchanged.
 uint32_t StoredValue(const TSettings& s, const TSettingField& f);

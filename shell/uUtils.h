@@ -1,6 +1,7 @@
 // The settings store: the seven settings between runs, as REG_DWORD values under
-// HKEY_CURRENT_USER\Software\CorvelleScrSaver. And the preview: the preview picture in a
-// child window of another program's window. Both exist only in the Windows build.
+// HKEY_CURRENT_USER\Software\CorvelleScrSaver, with the picture folder as a REG_SZ beside
+// them. And the preview: the preview picture in a child window of another program's window.
+// Both exist only in the Windows build.
 #pragma once
 
 #ifdef _WIN32
@@ -10,11 +11,13 @@ namespace corvelle {
 
 // Reads the stored values into Settings, in the table's order, each assigned as soon as it
 // is read. A missing key reads nothing. Raises at the first value that cannot be read; the
-// fields from there on keep what they held.
+// fields from there on keep what they held. The picture folder is read after them in every
+// case; when missing, too long or not a REG_SZ it keeps what it held.
 void LoadSettings();
 
 // Writes all seven fields, creating the key when it is missing. Raises at the first value
-// that cannot be written; the ones before it are stored.
+// that cannot be written; the ones before it are stored. The picture folder is written after
+// them in every case.
 void SaveSettings();
 
 class TFastDIB;

@@ -1,5 +1,7 @@
 #include "shell/uUtils.h"
 
+#include <exception>
+
 #include "shell/Settings.h"
 #include "ui/Registry.h"
 
@@ -14,13 +16,29 @@ void LoadSettings() {
   // Read access is all a load needs: asking for more would lose every stored setting of a
   // user who may read the key but not write it.
   if (!registry.OpenKeyReadOnly(kKeyPath)) return;
-  for (const TSettingField& field : kSettingFields) AssignStoredValue(Settings, field, registry.ReadDWord(field.Name));
+  // The folder is read even when the seven stopped early, and the stop then still reaches
+  // the caller, as it always did.
+  std::exception_ptr stopped;
+  try {
+    for (const TSettingField& field : kSettingFields) AssignStoredValue(Settings, field, registry.ReadDWord(field.Name));
+  } catch (...) {
+    stopped = std::current_exception();
+  }
+  if (auto folder = registry.ReadString(kPictureFolderValue, kMaxPictureFolderLength)) Settings.PictureFolder = *folder;
+  if (stopped) std::rethrow_exception(stopped);
 }
 
 void SaveSettings() {
   TRegistry registry(HKEY_CURRENT_USER);
   if (!registry.OpenKey(kKeyPath, true)) return;
-  for (const TSettingField& field : kSettingFields) registry.WriteDWord(field.Name, StoredValue(Settings, field));
+  std::exception_ptr stopped;
+  try {
+    for (const TSettingField& field : kSettingFields) registry.WriteDWord(field.Name, StoredValue(Settings, field));
+  } catch (...) {
+    stopped = std::current_exception();
+  }
+  registry.WriteString(kPictureFolderValue, Settings.PictureFolder);
+  if (stopped) std::rethrow_exception(stopped);
 }
 
 }  // namespace corvelle

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace corvelle {
@@ -28,6 +29,12 @@ class TRegistry {
   uint32_t ReadDWord(const std::string& name);
   // Writes a REG_DWORD value: "Failed to set data for '%s'" when that fails.
   void WriteDWord(const std::string& name, uint32_t value);
+
+  // Reads a REG_SZ value of at most maxChars characters (trailing NULs not counted); nothing
+  // for a value that is missing, unreadable, of another type or longer. Never raises.
+  std::optional<std::wstring> ReadString(const std::string& name, size_t maxChars);
+  // Writes a REG_SZ value: "Failed to set data for '%s'" when that fails.
+  void WriteString(const std::string& name, const std::wstring& value);
 
   // Test seam: opening a key fails with access denied whenever the rights asked for include
   // any of these. Lets tests stand for a user who may read a key but not write it, where the

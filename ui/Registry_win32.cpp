@@ -1,6 +1,7 @@
 #include "ui/Registry.h"
 
 #include "base/Exceptions.h"
+#include "base/WideText.h"
 
 namespace corvelle {
 
@@ -50,6 +51,37 @@ void TRegistry::WriteDWord(const std::string& name, uint32_t value) {
   const uint8_t data[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
   const LONG rc = key_ ? RegSetValueExA(key_, name.c_str(), 0, REG_DWORD, data, sizeof data) : ERROR_INVALID_HANDLE;
+  if (rc != ERROR_SUCCESS) throw Exception(FormatText("Failed to set data for '%s'", name));
+}
+
+std::optional<std::wstring> TRegistry::ReadString(const std::string& name, size_t maxChars) {
+  if (!key_) return std::nullopt;
+  const std::wstring wideName = Widen(name);
+  // Asked for the size first, so that a huge value is refused before anything is allocated;
+  // one character more than allowed leaves room for the terminating NUL.
+  DWORD type = REG_NONE;
+  DWORD size = 0;
+  if (RegQueryValueExW(key_, wideName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
+  if (type != REG_SZ || size > (maxChars + 1) * sizeof(wchar_t)) return std::nullopt;
+  std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+  DWORD read = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+  // A value changed between the two calls fails here with ERROR_MORE_DATA, and reads as missing.
+  if (RegQueryValueExW(key_, wideName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &read) !=
+          ERROR_SUCCESS ||
+      type != REG_SZ)
+    return std::nullopt;
+  // The stored data need not end with a NUL, and may hold several.
+  text.resize(read / sizeof(wchar_t));
+  while (!text.empty() && text.back() == L'\0') text.pop_back();
+  if (text.size() > maxChars) return std::nullopt;
+  return text;
+}
+
+void TRegistry::WriteString(const std::string& name, const std::wstring& value) {
+  const DWORD size = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
+  const LONG rc = key_ ? RegSetValueExW(key_, Widen(name).c_str(), 0, REG_SZ,
+                                        reinterpret_cast<const BYTE*>(value.c_str()), size)
+                       : ERROR_INVALID_HANDLE;
   if (rc != ERROR_SUCCESS) throw Exception(FormatText("Failed to set data for '%s'", name));
 }
 

@@ -40,6 +40,13 @@ class SettingsStore : public testing::Test {
     RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
     RegCloseKey(key);
   }
+  static void PutRawW(const wchar_t* name, DWORD type, const void* data, DWORD size) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(key);
+  }
   static void PutAll(const TSettings& s) {
     for (const auto& f : kSettingFields) PutDWord(f.Name, StoredValue(s, f));
   }
@@ -171,6 +178,73 @@ TEST_F(SettingsStore, AKeyThatMayBeReadButNotWrittenStillLoads) {
   EXPECT_NO_THROW(SaveSettings());
   TRegistry::SetDeniedAccess(0);
   EXPECT_EQ(Stored("ImageDuration"), 12u);
+}
+
+// The picture folder: read and written after the seven, whatever became of them.
+TEST_F(SettingsStore, PictureFolderRoundTripsWithNonAsciiText) {
+  Settings.PictureFolder = L"C:\\Users\\Zo\u00eb\\Bilder \u65e5\u672c";
+  SaveSettings();
+  Settings = TSettings{};
+  EXPECT_EQ(LoadError(), "");
+  EXPECT_EQ(Settings.PictureFolder, L"C:\\Users\\Zo\u00eb\\Bilder \u65e5\u672c");
+}
+
+TEST_F(SettingsStore, AnOldKeyWithoutTheFolderLoadsAsBefore) {
+  TSettings stored;
+  stored.ImageDuration = 7;
+  stored.HideClock = true;
+  PutAll(stored);
+  Settings.PictureFolder = L"kept";
+  EXPECT_EQ(LoadError(), "");
+  EXPECT_TRUE(Settings == stored);
+  EXPECT_EQ(Settings.PictureFolder, L"kept");
+}
+
+TEST_F(SettingsStore, TheFolderIsReadEvenWhenTheSevenStopEarly) {
+  PutDWord("SmoothEnabled", 0);
+  const wchar_t folder[] = L"D:\\Photos";
+  PutRawW(L"PictureFolder", REG_SZ, folder, sizeof folder);
+  EXPECT_EQ(LoadError(), "Failed to get data for 'RotozoomEnabled'");
+  EXPECT_FALSE(Settings.SmoothEnabled);
+  EXPECT_EQ(Settings.PictureFolder, L"D:\\Photos");
+}
+
+TEST_F(SettingsStore, AFolderOfTheWrongTypeOrTooLongIsMissing) {
+  PutAll(TSettings{});
+  struct Case {
+    const char* what;
+    DWORD type;
+    std::wstring data;
+  };
+  const Case cases[] = {
+      {"expandable string", REG_EXPAND_SZ, L"%USERPROFILE%"},
+      {"binary", REG_BINARY, L"abc"},
+      {"over 32767 characters", REG_SZ, std::wstring(32768, L'x')},
+  };
+  for (const Case& c : cases) {
+    PutRawW(L"PictureFolder", c.type, c.data.c_str(), static_cast<DWORD>((c.data.size() + 1) * sizeof(wchar_t)));
+    Settings.PictureFolder = L"before";
+    EXPECT_EQ(LoadError(), "") << c.what;
+    EXPECT_EQ(Settings.PictureFolder, L"before") << c.what;
+  }
+  // The longest allowed, and one without its terminating NUL, are read.
+  const std::wstring longest(32767, L'y');
+  PutRawW(L"PictureFolder", REG_SZ, longest.c_str(), static_cast<DWORD>(longest.size() * sizeof(wchar_t)));
+  EXPECT_EQ(LoadError(), "");
+  EXPECT_EQ(Settings.PictureFolder, longest);
+}
+
+TEST_F(SettingsStore, StoreWritesTheFolderAfterTheSeven) {
+  Settings.PictureFolder = L"E:\\Pics";
+  SaveSettings();
+  wchar_t text[64] = {};
+  DWORD type = 0, size = sizeof text;
+  ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\CorvelleScrSaver", L"PictureFolder", RRF_RT_ANY, &type, text,
+                         &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_STREQ(text, L"E:\\Pics");
+  EXPECT_EQ(Stored("MouseMoveExit"), 0u);
 }
 
 }  // namespace
