@@ -2,6 +2,7 @@
 SHELL := /bin/bash
 JOBS  ?= $(shell nproc)
 DEPS  := build/deps/libjpeg-turbo-mingw
+PNG_DEPS := build/deps/libpng-mingw
 
 .PHONY: test run dist deps native native-clang windows test-native test-native-clang test-windows test-e2e test-package bench docs clean
 
@@ -13,6 +14,7 @@ test: deps
 deps:
 	@scripts/install-deps.sh
 	@scripts/build-libjpeg-windows.sh $(DEPS) cmake/mingw-w64-x86_64.cmake
+	@JOBS=$(JOBS) scripts/build-libpng-windows.sh $(PNG_DEPS) cmake/mingw-w64-x86_64.cmake
 
 native:
 	@cmake --preset native >/dev/null

@@ -7,7 +7,8 @@ find_program(CMAKE_C_COMPILER NAMES ${_triple}-gcc-posix ${_triple}-gcc REQUIRED
 find_program(CMAKE_CXX_COMPILER NAMES ${_triple}-g++-posix ${_triple}-g++ REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${_triple}-windres windres REQUIRED)
 
-# Libraries built for the target (libjpeg-turbo) live under CORVELLE_DEPS_PREFIX.
+# Libraries built for the target (libjpeg-turbo; libpng with zlib) live under the prefixes of
+# CORVELLE_DEPS_PREFIX.
 set(CMAKE_FIND_ROOT_PATH /usr/${_triple} ${CORVELLE_DEPS_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -163,6 +163,13 @@ TBitmapHandle TJpegFriend::Bitmap() {
   return bitmap_;
 }
 
+void TJpegFriend::SetScaleDenominator(int denominator) {
+  if (denominator != 2 && denominator != 4 && denominator != 8) denominator = 1;
+  if (denominator == scaleDenominator_) return;
+  DropBitmap();
+  scaleDenominator_ = denominator;
+}
+
 void TJpegFriend::DropBitmap() {
   DestroyJpegBitmap(bitmap_);
   bitmap_ = nullptr;
@@ -175,7 +182,7 @@ void TJpegFriend::Decode() {
   jpeg.ReadHeader();
   jpeg_decompress_struct& info = jpeg.Info();
 
-  // Everything else stays at libjpeg's defaults: full scale, the accurate integer IDCT, fancy
+  // Everything else stays at libjpeg's defaults: the accurate integer IDCT, fancy
   // upsampling, block smoothing. With one output component libjpeg always takes its one-pass
   // quantiser (evenly spaced levels, Floyd-Steinberg by default), whatever two_pass_quantize says.
   const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
@@ -186,11 +193,14 @@ void TJpegFriend::Decode() {
     info.out_color_space = JCS_RGB;
   }
   const int bitCount = grey ? 8 : 24;
+  info.scale_num = 1;
+  info.scale_denom = static_cast<unsigned int>(scaleDenominator_);
+  jpeg.Run([&] { jpeg_calc_output_dimensions(&info); });
 
   // Refused before libjpeg allocates anything for the picture: a few bytes of header can ask
   // for gigabytes. The platform's bitmap sizes are 32-bit.
-  const int32_t width = static_cast<int32_t>(info.image_width);
-  const int32_t height = static_cast<int32_t>(info.image_height);
+  const int32_t width = static_cast<int32_t>(info.output_width);
+  const int32_t height = static_cast<int32_t>(info.output_height);
   const int64_t stride = RowBytes(width, bitCount);
   if (stride * height > INT32_MAX)
     throw Exception("JPEG picture too large: " + std::to_string(width) + " x " + std::to_string(height));

@@ -1,6 +1,6 @@
 // TJpegFriend: the one JPEG decoder class, over libjpeg.
 //
-// Colour pictures decode at full scale with libjpeg's defaults (accurate integer IDCT, fancy
+// Colour pictures decode at full scale (unless a smaller DCT scale is asked for) with libjpeg's defaults (accurate integer IDCT, fancy
 // upsampling, block smoothing) into a 24-bit blue-green-red bottom-up bitmap. Greyscale
 // pictures are quantised by libjpeg itself to 236 grey levels with Floyd-Steinberg dithering,
 // into an 8-bit bitmap of level indices with the matching grey palette.
@@ -29,8 +29,17 @@ class TJpegFriend {
   void LoadFromStream(const TResourceStream& stream);
   void LoadFromMemory(const uint8_t* data, size_t size);
 
+  // The picture's full-scale size.
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
+
+  // Decodes at 1/denominator of the full scale through libjpeg's DCT scaling (1, 2, 4 or 8;
+  // anything else is 1), each side rounded up. Kept across loads; a change drops the bitmap.
+  // The built-in pictures decode at 1.
+  void SetScaleDenominator(int denominator);
+  int ScaleDenominator() const { return scaleDenominator_; }
+  // The undecoded bytes of the picture last loaded, for reading its metadata.
+  const std::vector<uint8_t>& Data() const { return data_; }
 
   // The decoded bitmap; decoding happens on the first call after a load. The decoder keeps
   // ownership of the handle and frees it on the next load and when destroyed. Raises
@@ -46,6 +55,7 @@ class TJpegFriend {
   std::vector<uint8_t> data_;
   int32_t width_ = 0;
   int32_t height_ = 0;
+  int scaleDenominator_ = 1;
   TBitmapHandle bitmap_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #
 #   scripts/build-libjpeg-windows.sh <install-prefix> <toolchain-file>
 set -euo pipefail
+. "$(dirname "$0")/debian-source.sh"
 
 prefix=$(realpath -m "$1")
 toolchain=$(realpath "$2")
@@ -13,23 +14,7 @@ stamp="$prefix/.built"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The deb-src entry is passed on apt's command line, with its own lists directory, so the
-# machine's apt configuration stays as it is.
-suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
-mkdir -p "$work/lists/partial" "$work/archives/partial"
-echo "deb-src $mirror $suite main" > "$work/sources.list"
-apt_opts=(
-  -o "Dir::Etc::SourceList=$work/sources.list"
-  -o "Dir::Etc::SourceParts=-"
-  -o "Dir::State::Lists=$work/lists"
-  -o "Dir::Cache::Archives=$work/archives"
-  -o "APT::Sandbox::User=root"
-)
-apt-get "${apt_opts[@]}" -qq update
-(cd "$work" && apt-get "${apt_opts[@]}" -qq source libjpeg-turbo >/dev/null)
-src=$(find "$work" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)
-[ -n "$src" ] || { echo "libjpeg-turbo source not found" >&2; exit 1; }
+src=$(fetch_debian_source libjpeg-turbo "$work")
 
 cmake -S "$src" -B "$work/build" -G "Unix Makefiles" \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" \

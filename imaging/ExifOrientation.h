@@ -1,0 +1,29 @@
+// The EXIF orientation of a photograph: how the camera held it, as tag 0x0112 of the first
+// image directory of the EXIF block. Every read is checked against the bytes at hand, since
+// the file comes from outside.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace corvelle {
+
+// 1 upright, 2 mirrored left to right, 3 turned by 180 degrees, 4 mirrored top to bottom,
+// 5 mirrored along the main diagonal, 6 to be turned 90 degrees clockwise to stand upright,
+// 7 mirrored along the other diagonal, 8 to be turned 90 degrees counter-clockwise.
+inline constexpr int kOrientationUpright = 1;
+
+// The orientation in a TIFF structure (the body of an EXIF block after "Exif\0\0"); 1 when
+// it has none, or a value outside 1 to 8, or is damaged.
+int TiffOrientation(const uint8_t* data, size_t size);
+
+// The orientation in a JPEG file's first EXIF APP1 segment before its first scan; 1 when
+// there is none or it cannot be read.
+int JpegExifOrientation(const uint8_t* data, size_t size);
+
+// True for the orientations that swap width and height (5 to 8).
+inline bool OrientationSwapsSides(int orientation) {
+  return orientation >= 5 && orientation <= 8;
+}
+
+}  // namespace corvelle

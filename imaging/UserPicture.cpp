@@ -1,0 +1,64 @@
+#include "imaging/UserPicture.h"
+
+#include "imaging/ExifOrientation.h"
+#include "imaging/FillPicture.h"
+#include "imaging/PngDecoder.h"
+#include "base/Exceptions.h"
+
+namespace corvelle {
+namespace {
+
+bool EndsWithNoCase(const std::wstring& name, const wchar_t* suffix) {
+  const std::wstring s(suffix);
+  if (name.size() < s.size()) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    wchar_t c = name[name.size() - s.size() + i];
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    if (c != s[i]) return false;
+  }
+  return true;
+}
+
+void RefuseOversized(int64_t width, int64_t height) {
+  if (width * height > kMaxUserPicturePixels)
+    throw Exception("Picture too large: " + std::to_string(width) + " x " + std::to_string(height));
+}
+
+// The built-in pictures decode at full scale with the same decoder.
+struct TFullScaleAgain {
+  TJpegFriend& decoder;
+  ~TFullScaleAgain() { decoder.SetScaleDenominator(1); }
+};
+
+}  // namespace
+
+TPictureKind PictureKindOfName(const std::wstring& name) {
+  if (EndsWithNoCase(name, L".jpg") || EndsWithNoCase(name, L".jpeg")) return TPictureKind::Jpeg;
+  if (EndsWithNoCase(name, L".png")) return TPictureKind::Png;
+  return TPictureKind::None;
+}
+
+void LoadUserPicture(const uint8_t* data, size_t size, TPictureKind kind, TFastDIB& Dest, TJpegFriend& decoder,
+                     TFastDIB& decodeBuffer) {
+  if (!data || size == 0) throw Exception("Empty picture file");
+  int orientation = kOrientationUpright;
+  if (kind == TPictureKind::Jpeg) {
+    const TFullScaleAgain reset{decoder};
+    decoder.SetScaleDenominator(1);
+    decoder.LoadFromMemory(data, size);
+    RefuseOversized(decoder.Width(), decoder.Height());
+    orientation = JpegExifOrientation(data, size);
+    decoder.SetScaleDenominator(
+        ChooseDctScale(decoder.Width(), decoder.Height(), orientation, Dest.Width(), Dest.AbsHeight()));
+    decodeBuffer.LoadFromBitmapHandle(decoder.Bitmap());
+  } else if (kind == TPictureKind::Png) {
+    DecodePng(data, size, kMaxUserPicturePixels, decodeBuffer);
+  } else {
+    throw Exception("Not a picture file");
+  }
+  // A greyscale JPEG comes as 8 bits of grey levels.
+  if (decodeBuffer.Bpp() != 24 && decodeBuffer.Bpp() != 32) decodeBuffer.ConvertDepth(32);
+  FillPicture(decodeBuffer, orientation, Dest);
+}
+
+}  // namespace corvelle

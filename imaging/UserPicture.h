@@ -1,0 +1,30 @@
+// A user's own photograph, from the bytes of its file to a screen-sized buffer: JPEG decoded
+// at the smallest DCT scale that still covers the screen, PNG through libpng; turned upright
+// by its EXIF orientation and filled to the screen with its proportions kept (FillPicture.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "imaging/FastDIB.h"
+#include "imaging/JpegDecoder.h"
+
+namespace corvelle {
+
+// Pictures declaring more pixels than this are refused unread.
+inline constexpr int64_t kMaxUserPicturePixels = 200'000'000;
+
+enum class TPictureKind { None, Jpeg, Png };
+
+// The kind a file's name promises: ".jpg" and ".jpeg" JPEG, ".png" PNG, in any case.
+TPictureKind PictureKindOfName(const std::wstring& name);
+
+// Decodes data as the kind its name promised (other content is refused, not guessed), and
+// fills Dest, which keeps its size and 32 bits and has every pixel written. decoder and
+// decodeBuffer are the show's, reused; the decoder is back at full scale afterwards. Any
+// failure raises Exception and leaves Dest as it was.
+void LoadUserPicture(const uint8_t* data, size_t size, TPictureKind kind, TFastDIB& Dest, TJpegFriend& decoder,
+                     TFastDIB& decodeBuffer);
+
+}  // namespace corvelle

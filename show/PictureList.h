@@ -1,0 +1,70 @@
+// The pictures of the user's folder: the JPEG and PNG files in it and in its subfolders,
+// hidden and system files and reparse points left out.
+//
+// The folder is walked a bounded number of entries at a time, so that a folder of tens of
+// thousands of files never delays the show, and only a fixed-size sample of its files is
+// kept: a uniform reservoir sample of each full walk, so memory stays the same however many
+// files the folder holds. Pictures are drawn from the sample of the last complete walk (from
+// the growing one until the first walk is complete) while the next walk goes on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "show/FileSystem.h"
+
+namespace corvelle {
+
+class TPictureList {
+ public:
+  // sampleSize: how many paths are kept at most.
+  TPictureList(TFileSystem& files, std::wstring root, size_t sampleSize = 512);
+
+  // Walks on by up to `entries` directory entries, stopping early where a walk ends; the
+  // next call starts the next walk.
+  void Advance(size_t entries);
+  // Starts a walk if none is under way, and walks until it ends or `entries` have been read.
+  void AdvanceToEndOfWalk(size_t entries);
+
+  // A path drawn uniformly from the sample, other than `current` whenever another is known;
+  // empty when no picture is known.
+  std::wstring Draw(const std::wstring& current);
+  // Drops a path that could not be shown from the samples; a later walk may offer it again.
+  void Forget(const std::wstring& path);
+
+  // How many walks have come to their end.
+  uint64_t CompletedWalks() const { return completedWalks_; }
+  // Pictures found by the last complete walk (by the current one before the first is done).
+  uint64_t PicturesFound() const { return completedWalks_ ? lastWalkFound_ : foundInWalk_; }
+  size_t Known() const { return Pool().size(); }
+
+ private:
+  struct TOpenDirectory {
+    std::wstring Path;
+    std::unique_ptr<TDirectoryReader> Reader;
+  };
+  void StartWalk();
+  void EndWalk();
+  void Offer(std::wstring path);
+  const std::vector<std::wstring>& Pool() const { return completedWalks_ ? ready_ : sample_; }
+  std::wstring Join(const std::wstring& directory, const std::wstring& name) const;
+
+  TFileSystem& files_;
+  std::wstring root_;
+  size_t sampleSize_;
+  std::vector<TOpenDirectory> stack_;
+  bool walking_ = false;
+  std::vector<std::wstring> sample_;  // of the walk under way
+  std::vector<std::wstring> ready_;   // of the last complete walk
+  uint64_t foundInWalk_ = 0;
+  uint64_t lastWalkFound_ = 0;
+  uint64_t completedWalks_ = 0;
+};
+
+// True for the names of the pictures the folder shows: *.jpg, *.jpeg and *.png in any case.
+bool IsPictureName(const std::wstring& name);
+
+}  // namespace corvelle

@@ -1,0 +1,190 @@
+// The user's picture folder over a fake file system: what the walk takes and leaves, the
+// random rule, the bounded sample, and a folder that is not there.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "show/PictureList.h"
+#include "base/Random.h"
+
+namespace corvelle {
+namespace {
+
+class TFakeFileSystem final : public TFileSystem {
+ public:
+  // Directory path -> its entries.
+  std::map<std::wstring, std::vector<TDirEntry>> Directories;
+  int Opened = 0;
+
+  std::unique_ptr<TDirectoryReader> OpenDirectory(const std::wstring& path) override {
+    const auto it = Directories.find(path);
+    if (it == Directories.end()) return nullptr;
+    ++Opened;
+    return std::make_unique<TReader>(it->second);
+  }
+  bool ReadFile(const std::wstring&, size_t, std::vector<uint8_t>&) override { return false; }
+  wchar_t Separator() const override { return L'\\'; }
+
+ private:
+  class TReader final : public TDirectoryReader {
+   public:
+    explicit TReader(const std::vector<TDirEntry>& entries) : entries_(entries) {}
+    bool Next(TDirEntry& entry) override {
+      if (next_ >= entries_.size()) return false;
+      entry = entries_[next_++];
+      return true;
+    }
+
+   private:
+    const std::vector<TDirEntry>& entries_;
+    size_t next_ = 0;
+  };
+};
+
+TDirEntry File(const wchar_t* name) {
+  return TDirEntry{name, false, false, false, false};
+}
+TDirEntry Dir(const wchar_t* name) {
+  return TDirEntry{name, true, false, false, false};
+}
+
+std::set<std::wstring> AllDrawn(TPictureList& list, int draws) {
+  std::set<std::wstring> seen;
+  std::wstring current;
+  for (int i = 0; i < draws; ++i) {
+    list.Advance(64);
+    const std::wstring next = list.Draw(current);
+    if (next.empty()) break;
+    seen.insert(next);
+    current = next;
+  }
+  return seen;
+}
+
+TEST(PictureList, TakesPicturesInSubfoldersAndLeavesTheRest) {
+  RandSeed(1);
+  TFakeFileSystem fs;
+  TDirEntry hidden = File(L"hidden.jpg");
+  hidden.Hidden = true;
+  TDirEntry system = File(L"thumbs.png");
+  system.System = true;
+  TDirEntry link = Dir(L"link");
+  link.Reparse = true;
+  TDirEntry hiddenDir = Dir(L".cache");
+  hiddenDir.Hidden = true;
+  fs.Directories[L"C:\\P"] = {Dir(L"."), Dir(L".."), File(L"a.jpg"), File(L"B.JPEG"), File(L"notes.txt"),
+                              File(L"c.Png"), hidden, system, link, hiddenDir, Dir(L"sub"), File(L"d.jpg.bak")};
+  fs.Directories[L"C:\\P\\sub"] = {File(L"e.jpg"), Dir(L"deeper")};
+  fs.Directories[L"C:\\P\\sub\\deeper"] = {File(L"f \u65e5\u672c.png")};
+  fs.Directories[L"C:\\P\\link"] = {File(L"never.jpg")};
+  fs.Directories[L"C:\\P\\.cache"] = {File(L"never2.jpg")};
+
+  TPictureList list(fs, L"C:\\P\\");
+  list.AdvanceToEndOfWalk(1000);
+  EXPECT_EQ(list.CompletedWalks(), 1u);
+  EXPECT_EQ(list.PicturesFound(), 5u);
+  EXPECT_EQ(AllDrawn(list, 200), (std::set<std::wstring>{L"C:\\P\\a.jpg", L"C:\\P\\B.JPEG", L"C:\\P\\c.Png",
+                                                          L"C:\\P\\sub\\e.jpg", L"C:\\P\\sub\\deeper\\f \u65e5\u672c.png"}));
+}
+
+TEST(PictureList, NeverTheSamePictureTwiceInARow) {
+  RandSeed(7);
+  TFakeFileSystem fs;
+  fs.Directories[L"D:"] = {File(L"1.jpg"), File(L"2.jpg"), File(L"3.jpg")};
+  TPictureList list(fs, L"D:");
+  std::wstring current;
+  std::map<std::wstring, int> counts;
+  for (int i = 0; i < 3000; ++i) {
+    list.Advance(2);
+    const std::wstring next = list.Draw(current);
+    ASSERT_FALSE(next.empty());
+    if (!current.empty()) {
+      ASSERT_NE(next, current) << i;
+    }
+    ++counts[next];
+    current = next;
+  }
+  EXPECT_EQ(counts.size(), 3u);
+  for (const auto& [path, n] : counts) EXPECT_GT(n, 800) << std::string(path.begin(), path.end());
+}
+
+TEST(PictureList, ASinglePictureIsHeldAndAForgottenOneIsGone) {
+  TFakeFileSystem fs;
+  fs.Directories[L"E:\\one"] = {File(L"only.png"), File(L"broken.jpg")};
+  TPictureList list(fs, L"E:\\one");
+  list.AdvanceToEndOfWalk(100);
+  list.Forget(L"E:\\one\\broken.jpg");
+  EXPECT_EQ(list.Draw(L""), L"E:\\one\\only.png");
+  EXPECT_EQ(list.Draw(L"E:\\one\\only.png"), L"E:\\one\\only.png");
+  list.Forget(L"E:\\one\\only.png");
+  EXPECT_EQ(list.Draw(L"E:\\one\\only.png"), L"");
+  // The next complete walk offers both again.
+  list.AdvanceToEndOfWalk(100);
+  EXPECT_EQ(list.Known(), 2u);
+}
+
+TEST(PictureList, AMissingFolderEndsEveryWalkWithNothing) {
+  TFakeFileSystem fs;
+  TPictureList list(fs, L"\\\\server\\gone");
+  list.Advance(50);
+  EXPECT_GE(list.CompletedWalks(), 1u);
+  EXPECT_EQ(list.PicturesFound(), 0u);
+  EXPECT_EQ(list.Draw(L""), L"");
+}
+
+TEST(PictureList, AHugeFolderIsWalkedInBoundedStepsWithABoundedSample) {
+  RandSeed(3);
+  TFakeFileSystem fs;
+  std::vector<TDirEntry>& root = fs.Directories[L"F:"];
+  for (int i = 0; i < 20000; ++i) root.push_back(File((L"p" + std::to_wstring(i) + L".jpg").c_str()));
+  TPictureList list(fs, L"F:", 64);
+  // The first picture comes after a few entries, not after the whole folder.
+  list.Advance(10);
+  EXPECT_EQ(list.CompletedWalks(), 0u);
+  EXPECT_FALSE(list.Draw(L"").empty());
+  list.AdvanceToEndOfWalk(100000);
+  EXPECT_EQ(list.CompletedWalks(), 1u);
+  EXPECT_EQ(list.PicturesFound(), 20000u);
+  EXPECT_EQ(list.Known(), 64u);
+  // The sample is spread over the whole folder, not its first files.
+  int late = 0;
+  for (int i = 0; i < 200; ++i) {
+    const std::wstring p = list.Draw(L"");
+    if (std::stoi(p.substr(4)) >= 10000) ++late;
+  }
+  EXPECT_GT(late, 50);
+  EXPECT_LT(late, 150);
+}
+
+TEST(PictureList, RealDirectoriesWithNonAsciiNames) {
+  char pattern[] = "/tmp/corvelle-pics-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string root = pattern;
+  const std::string sub = root + "/Fotos \xC3\xA9t\xC3\xA9";
+  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+  for (const std::string& f : {sub + "/\xE6\x97\xA5.JPG", root + "/.hidden.jpg", root + "/x.txt"}) {
+    FILE* file = std::fopen(f.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+  }
+  ASSERT_EQ(symlink(sub.c_str(), (root + "/loop").c_str()), 0);
+  const std::wstring wroot(root.begin(), root.end());
+  TPictureList list(PlatformFileSystem(), wroot);
+  list.AdvanceToEndOfWalk(100);
+  EXPECT_EQ(list.PicturesFound(), 1u);
+  EXPECT_EQ(list.Draw(L""), wroot + L"/Fotos \u00e9t\u00e9/\u65e5.JPG");
+  std::vector<uint8_t> data;
+  EXPECT_TRUE(PlatformFileSystem().ReadFile(list.Draw(L""), 10, data));
+  EXPECT_FALSE(PlatformFileSystem().ReadFile(wroot + L"/missing.jpg", 10, data));
+  std::system(("rm -rf '" + root + "'").c_str());
+}
+
+}  // namespace
+}  // namespace corvelle
