@@ -26,6 +26,7 @@ struct TErrorManager {
   jpeg_error_mgr Public;  // first, so that libjpeg's pointer to it is a pointer to the whole
   std::jmp_buf Jump;
   char Message[JMSG_LENGTH_MAX] = {};
+  bool RanOut = false;  // the data ended before the picture did
 };
 
 void ErrorExit(j_common_ptr cinfo) {
@@ -37,6 +38,14 @@ void ErrorExit(j_common_ptr cinfo) {
 // Warnings (a truncated file, corrupt entropy-coded data) are counted by libjpeg's own
 // emit_message and decoding goes on; nothing is printed.
 void OutputMessage(j_common_ptr) {}
+
+// libjpeg's own emit_message counts warnings and prints the first; ours counts them, notes
+// whether the data ran out, and prints nothing.
+void EmitMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;  // trace messages
+  if (cinfo->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<TErrorManager*>(cinfo->err)->RanOut = true;
+  ++cinfo->err->num_warnings;
+}
 
 // A source over bytes in memory that behaves as libjpeg's own sources at the end of the data:
 // a warning and an inserted end-of-image marker, so that a truncated picture is completed the
@@ -82,6 +91,7 @@ class TDecompressor {
     info_.err = jpeg_std_error(&err_.Public);
     err_.Public.error_exit = ErrorExit;
     err_.Public.output_message = OutputMessage;
+    err_.Public.emit_message = EmitMessage;
     if (!RunGuarded(err_, [this] { jpeg_create_decompress(&info_); })) {
       // A half-made object: jpeg_destroy_decompress frees whatever it got.
       jpeg_destroy_decompress(&info_);
@@ -101,6 +111,7 @@ class TDecompressor {
   TDecompressor& operator=(const TDecompressor&) = delete;
 
   jpeg_decompress_struct& Info() { return info_; }
+  bool RanOut() const { return err_.RanOut; }
 
   template <typename Step>
   void Run(const Step& step) {
@@ -237,6 +248,7 @@ void TJpegFriend::Decode() {
     for (uint8_t* line : lines)
       for (int32_t x = 0; x < width; ++x) std::swap(line[3 * x], line[3 * x + 2]);
   }
+  truncated_ = jpeg.RanOut();
   bitmap_ = owner.Release();
 }
 

@@ -47,6 +47,8 @@ class TJpegFriend {
   // bitmap would exceed 2 GiB; nothing is kept then, and the next call tries again. Warnings
   // do not raise: a truncated picture is completed as libjpeg completes it.
   TBitmapHandle Bitmap();
+  // True when the data of the bitmap last decoded ended before the picture did.
+  bool Truncated() const { return truncated_; }
 
  private:
   void Decode();
@@ -56,6 +58,7 @@ class TJpegFriend {
   int32_t width_ = 0;
   int32_t height_ = 0;
   int scaleDenominator_ = 1;
+  bool truncated_ = false;
   TBitmapHandle bitmap_ = nullptr;
 };
 

@@ -50,7 +50,11 @@ void LoadUserPicture(const uint8_t* data, size_t size, TPictureKind kind, TFastD
     orientation = JpegExifOrientation(data, size);
     decoder.SetScaleDenominator(
         ChooseDctScale(decoder.Width(), decoder.Height(), orientation, Dest.Width(), Dest.AbsHeight()));
-    decodeBuffer.LoadFromBitmapHandle(decoder.Bitmap());
+    const TBitmapHandle bitmap = decoder.Bitmap();
+    // The built-in pictures are completed the way libjpeg completes them; a user's file that
+    // ends early is broken, and skipped.
+    if (decoder.Truncated()) throw Exception("JPEG picture truncated");
+    decodeBuffer.LoadFromBitmapHandle(bitmap);
   } else if (kind == TPictureKind::Png) {
     DecodePng(data, size, kMaxUserPicturePixels, decodeBuffer);
   } else {

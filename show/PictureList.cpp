@@ -42,6 +42,7 @@ void TPictureList::EndWalk() {
 }
 
 void TPictureList::Offer(std::wstring path) {
+  if (std::find(refused_.begin(), refused_.end(), path) != refused_.end()) return;
   // Reservoir sampling: after n offers every one of them is in the sample with the same
   // chance, sampleSize / n.
   ++foundInWalk_;
@@ -102,6 +103,9 @@ std::wstring TPictureList::Draw(const std::wstring& current) {
 void TPictureList::Forget(const std::wstring& path) {
   std::erase(sample_, path);
   std::erase(ready_, path);
+  if (std::find(refused_.begin(), refused_.end(), path) != refused_.end()) return;
+  if (refused_.size() >= sampleSize_) refused_.erase(refused_.begin());
+  refused_.push_back(path);
 }
 
 }  // namespace corvelle

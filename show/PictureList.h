@@ -32,7 +32,8 @@ class TPictureList {
   // A path drawn uniformly from the sample, other than `current` whenever another is known;
   // empty when no picture is known.
   std::wstring Draw(const std::wstring& current);
-  // Drops a path that could not be shown from the samples; a later walk may offer it again.
+  // Drops a path that could not be shown from the samples, and keeps later walks from
+  // offering it again while it is among the last sampleSize paths dropped.
   void Forget(const std::wstring& path);
 
   // How many walks have come to their end.
@@ -59,6 +60,7 @@ class TPictureList {
   bool walking_ = false;
   std::vector<std::wstring> sample_;  // of the walk under way
   std::vector<std::wstring> ready_;   // of the last complete walk
+  std::vector<std::wstring> refused_;  // the last paths dropped, oldest first
   uint64_t foundInWalk_ = 0;
   uint64_t lastWalkFound_ = 0;
   uint64_t completedWalks_ = 0;

@@ -5,16 +5,19 @@
 //   ufmMain_window_win32.cpp        the window and the input rule that ends the show
 //   ufmMain_controller_win32.cpp    creation, the first size, picture loading, the cycle of
 //                                   transitions
+//   ufmMain_folder_win32.cpp        the user's own pictures, when a folder is chosen
 //   ufmMain_presentation_win32.cpp  a frame with the clock onto the window
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "base/Timer.h"
 #include "imaging/FastDIB.h"
 #include "imaging/JpegDecoder.h"
+#include "show/PictureList.h"
 #include "transitions/uEffects.h"
 #include "ui/Application.h"
 #include "ui/Forms.h"
@@ -44,6 +47,10 @@ class TfmSlideShow : public TForm {
   int32_t CurrentIndex = 0;
   int32_t NextIndex = 1;
   TTransitionEffect* Transition = nullptr;
+  // The user's folder, when one is chosen and has not turned out empty; and the path of the
+  // picture of it last loaded as incoming picture (empty while a built-in one is).
+  TPictureList* PictureList = nullptr;
+  std::wstring CurrentPath;
 
   void FormCreate(TObject* Sender);
   void FormCanResize(TObject* Sender, int32_t& NewWidth, int32_t& NewHeight, bool& Resize);
@@ -59,6 +66,12 @@ class TfmSlideShow : public TForm {
   void TransitionFinished(TObject* Sender);
   void EffectDone();
   void LoadPicture(int32_t Index, TFastDIB& Dest);
+  // Loads a picture of the user's folder other than the current one into Dest; false, with
+  // Dest as it was, when the folder has none to show this time. A folder that has shown
+  // nothing over a whole walk is given up for the built-in collection.
+  bool LoadFolderPicture(TFastDIB& Dest);
+  // True when the folder's only usable picture is on screen and stays there.
+  bool HoldsOnlyPicture();
   void PresentFrame();
 
  protected:

@@ -21,6 +21,7 @@ int32_t ChangePicInterval(int32_t imageDuration) {
 TfmSlideShow::~TfmSlideShow() {
   delete Transition;
   delete JpegDecoder;
+  delete PictureList;
 }
 
 void TfmSlideShow::FormCreate(TObject*) {
@@ -37,6 +38,7 @@ void TfmSlideShow::FormCreate(TObject*) {
   FirstShow = true;
   // The buffers are members, created empty with the form; only the decoder is made here.
   JpegDecoder = new TJpegFriend();
+  if (!Settings.PictureFolder.empty()) PictureList = new TPictureList(PlatformFileSystem(), Settings.PictureFolder);
 }
 
 void TfmSlideShow::FormCanResize(TObject*, int32_t& NewWidth, int32_t& NewHeight, bool&) {
@@ -53,7 +55,11 @@ void TfmSlideShow::FormCanResize(TObject*, int32_t& NewWidth, int32_t& NewHeight
   ScreenFrame.SetTextColor(65280);
   SetBkMode(static_cast<HDC>(ScreenFrame.DC()), TRANSPARENT);
   FromPicture.CopyFrom(EffectFrame, false);
-  LoadPicture(CurrentIndex, FromPicture);
+  // A folder's first picture is a random one; the catalogue starts with its picture 0.
+  if (!LoadFolderPicture(FromPicture)) {
+    LoadPicture(CurrentIndex, FromPicture);
+    CurrentPath.clear();
+  }
   ToPicture.CopyFrom(EffectFrame, false);
   StartNextTransition();
 }
@@ -66,6 +72,11 @@ void TfmSlideShow::LoadPicture(int32_t Index, TFastDIB& Dest) {
 }
 
 void TfmSlideShow::StartNextTransition() {
+  if (!FirstShow && HoldsOnlyPicture()) {
+    ChangePicTimer.SetEnabled(true);
+    StatTimer.SetEnabled(true);
+    return;
+  }
   if (Settings.ShowNewEffectsEnabled) {
     auto* mask = new TMaskEff();
     Transition = mask;
@@ -79,22 +90,24 @@ void TfmSlideShow::StartNextTransition() {
     zoom->Smooth = Settings.SmoothEnabled;
   }
 
-  do {
-    NextIndex = Random(PictureCount);
-  } while (NextIndex == CurrentIndex);
-
   if (!FirstShow) FromPicture.CopyFrom(ToPicture, true);
-  try {
-    LoadPicture(NextIndex, ToPicture);
-  } catch (...) {
-    // No change happens: the transition made for it goes at once, and the error reaches the
-    // error box with the show standing still on the picture it holds.
-    delete Transition;
-    Transition = nullptr;
-    NextIndex = CurrentIndex;
-    throw;
+  if (!LoadFolderPicture(ToPicture)) {
+    do {
+      NextIndex = Random(PictureCount);
+    } while (NextIndex == CurrentIndex);
+    try {
+      LoadPicture(NextIndex, ToPicture);
+    } catch (...) {
+      // No change happens: the transition made for it goes at once, and the error reaches
+      // the error box with the show standing still on the picture it holds.
+      delete Transition;
+      Transition = nullptr;
+      NextIndex = CurrentIndex;
+      throw;
+    }
+    CurrentIndex = NextIndex;
+    CurrentPath.clear();
   }
-  CurrentIndex = NextIndex;
 
   Transition->Dest = &EffectFrame;
   Transition->Source = &FromPicture;

@@ -125,9 +125,15 @@ TEST(PictureList, ASinglePictureIsHeldAndAForgottenOneIsGone) {
   EXPECT_EQ(list.Draw(L"E:\\one\\only.png"), L"E:\\one\\only.png");
   list.Forget(L"E:\\one\\only.png");
   EXPECT_EQ(list.Draw(L"E:\\one\\only.png"), L"");
-  // The next complete walk offers both again.
+  // Later walks do not offer them again, while they are among the last ones dropped.
   list.AdvanceToEndOfWalk(100);
-  EXPECT_EQ(list.Known(), 2u);
+  EXPECT_EQ(list.Known(), 0u);
+  TPictureList small(fs, L"E:\\one", 1);
+  small.AdvanceToEndOfWalk(100);
+  small.Forget(L"E:\\one\\only.png");
+  small.Forget(L"E:\\one\\broken.jpg");  // pushes the first one out
+  small.AdvanceToEndOfWalk(100);
+  EXPECT_EQ(small.Draw(L""), L"E:\\one\\only.png");
 }
 
 TEST(PictureList, AMissingFolderEndsEveryWalkWithNothing) {

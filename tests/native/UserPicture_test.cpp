@@ -297,6 +297,9 @@ TEST(UserPicture, AJpegTurnedUprightAndFilled) {
 TEST(UserPicture, BrokenFilesAreRefusedAndLeaveDestAsItWas) {
   const std::vector<uint8_t> jpeg = ReadFixture("colour-420.jpg");
   const std::vector<uint8_t> png = EncodePng(1, 1, PNG_FORMAT_RGB, {1, 2, 3});
+  std::vector<uint8_t> noise(64 * 64 * 3);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+  const std::vector<uint8_t> bigImage = EncodePng(64, 64, PNG_FORMAT_RGB, noise);
   // 20000 x 20000 declared: over 200 megapixels, in a PNG header and a JPEG frame header.
   std::vector<uint8_t> bigPng = png;
   bigPng[16] = 0, bigPng[17] = 0, bigPng[18] = 0x4E, bigPng[19] = 0x20;
@@ -318,6 +321,9 @@ TEST(UserPicture, BrokenFilesAreRefusedAndLeaveDestAsItWas) {
       {"empty", {}, TPictureKind::Jpeg},
       {"a JPEG's first bytes", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 20), TPictureKind::Jpeg},
       {"a PNG's first bytes", std::vector<uint8_t>(png.begin(), png.begin() + 30), TPictureKind::Png},
+      {"a truncated JPEG", ReadFixture("truncated-baseline.jpg"), TPictureKind::Jpeg},
+      {"a truncated progressive JPEG", ReadFixture("truncated-progressive.jpg"), TPictureKind::Jpeg},
+      {"a PNG cut in its pixel data", std::vector<uint8_t>(bigImage.begin(), bigImage.end() - 40), TPictureKind::Png},
       {"a PNG named .jpg", png, TPictureKind::Jpeg},
       {"a JPEG named .png", jpeg, TPictureKind::Png},
       {"text", std::vector<uint8_t>(100, 'x'), TPictureKind::Png},
