@@ -37,6 +37,11 @@ TfmCfg* CreateConfigurationDialog() {
     dialog->tbSpeed.SetPosition(Settings.EffectSpeed);
     dialog->cbHideClock.SetChecked(Settings.HideClock);
     dialog->cbMouseMove.SetChecked(Settings.MouseMoveExit);
+    dialog->edFolder.SetText(Settings.PictureFolder);
+    if (Settings.PictureFolder.empty())
+      dialog->rbBuiltIn.SetChecked(true);
+    else
+      dialog->rbFolder.SetChecked(true);
     dialog->EditsActive = true;
   } catch (...) {
     TForm::Free(dialog);

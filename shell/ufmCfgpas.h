@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "ui/Controls.h"
 #include "ui/Forms.h"
 
@@ -34,6 +36,12 @@ class TfmCfg : public TForm {
   TCheckBox cbHideClock{&gbOpt};
   TCheckBox cbMouseMove{&gbOpt};
   TSpinEdit seDuration{&gbImg};
+  // The user's own pictures: the built-in collection or a folder.
+  TGroupBox gbPictures{this};
+  TRadioButton rbBuiltIn{&gbPictures};
+  TRadioButton rbFolder{&gbPictures};
+  TEdit edFolder{&gbPictures};
+  TButton buBrowse{&gbPictures};
 
   // True while the user edits; only then does one of the first two boxes stay checked.
   bool EditsActive = false;
@@ -47,6 +55,9 @@ class TfmCfg : public TForm {
   void cbHideClockClick(TObject* Sender);
   void cbMouseMoveClick(TObject* Sender);
   void buVisitClick(TObject* Sender);
+  void rbBuiltInClick(TObject* Sender);
+  void rbFolderClick(TObject* Sender);
+  void buBrowseClick(TObject* Sender);
   void buOkClick(TObject* Sender);
   void buCancelClick(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
@@ -65,5 +76,12 @@ extern const char* const kProductUrl;
 // How "Visit..." asks the shell to open an address; tests replace it.
 using TShellExecuteProc = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
 extern TShellExecuteProc ShellExecuteProc;
+
+// How "Browse..." asks the user for a folder, starting at `start` (may be empty): true with
+// the chosen folder's path, false when the user cancelled. The system's folder picker, an
+// IFileDialog with FOS_PICKFOLDERS; tests replace it.
+using TPickFolderProc = bool (*)(HWND owner, const std::wstring& start, std::wstring& chosen);
+extern TPickFolderProc PickFolderProc;
+bool PickFolderWithSystemDialog(HWND owner, const std::wstring& start, std::wstring& chosen);
 
 }  // namespace corvelle

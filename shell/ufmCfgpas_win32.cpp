@@ -17,6 +17,7 @@ namespace corvelle {
 TfmCfg* fmCfg = nullptr;
 const char* const kProductUrl = CORVELLE_PRODUCT_URL;
 TShellExecuteProc ShellExecuteProc = &ShellExecuteA;
+TPickFolderProc PickFolderProc = &PickFolderWithSystemDialog;
 
 namespace {
 
@@ -50,7 +51,9 @@ TfmCfg::TfmCfg() {
   BorderIcons = biSystemMenu | biMinimize;
   Position = TPosition::ScreenCenter;
   ClientWidth = 513;
-  ClientHeight = 432;
+  // 24 pixels more than the seven settings needed, for the "Pictures" group; only OK and
+  // Close move down with the bottom edge.
+  ClientHeight = 456;
   Color = GetSysColor(COLOR_BTNFACE);
   FontName = "Arial";
   FontHeight = -12;  // a character height of 12 pixels, not a 12-pixel cell
@@ -59,9 +62,9 @@ TfmCfg::TfmCfg() {
   // states decide which handlers the fill runs.
   Place(Image1, 8, 8, 75, 75);
   Place(Bevel1, 7, 7, 77, 77);
-  Place(buOk, 168, 392, 75, 25);
+  Place(buOk, 168, 416, 75, 25);
   Button(buOk, "OK", 0);
-  Place(buCancel, 272, 392, 75, 25);
+  Place(buCancel, 272, 416, 75, 25);
   Button(buCancel, "Close", 1);
 
   Place(gpSite, 8, 272, 497, 49, 2);
@@ -119,6 +122,22 @@ TfmCfg::TfmCfg() {
   Place(cbMouseMove, 32, 64, 137, 17);
   CheckBox(cbMouseMove, "Exit on mouse move", 1);
 
+  Place(gbPictures, 8, 328, 497, 74, 7);
+  gbPictures.Caption = " Pictures ";
+  Place(rbBuiltIn, 12, 18, 200, 20);
+  rbBuiltIn.Caption = "Built-in photographs";
+  rbBuiltIn.TabOrder = 0;
+  rbBuiltIn.SetChecked(true);
+  Place(rbFolder, 12, 44, 160, 20);
+  rbFolder.Caption = "Photographs in this folder:";
+  rbFolder.TabOrder = 1;
+  Place(edFolder, 176, 43, 232, 22);
+  edFolder.ReadOnly = true;
+  edFolder.TabStop = true;
+  edFolder.TabOrder = 2;
+  Place(buBrowse, 416, 41, 75, 25);
+  Button(buBrowse, "Browse...", 3);
+
   // The picture is part of the form; it sizes the image to itself (75 x 75).
   {
     TResourceStream stream("DIALOGPICTURE", kBinaryResourceType);
@@ -140,6 +159,9 @@ TfmCfg::TfmCfg() {
   cbSmooth.OnClick = TNotifyEvent::Of<&TfmCfg::cbSmoothClick>(this);
   cbHideClock.OnClick = TNotifyEvent::Of<&TfmCfg::cbHideClockClick>(this);
   cbMouseMove.OnClick = TNotifyEvent::Of<&TfmCfg::cbMouseMoveClick>(this);
+  rbBuiltIn.OnClick = TNotifyEvent::Of<&TfmCfg::rbBuiltInClick>(this);
+  rbFolder.OnClick = TNotifyEvent::Of<&TfmCfg::rbFolderClick>(this);
+  buBrowse.OnClick = TNotifyEvent::Of<&TfmCfg::buBrowseClick>(this);
 }
 
 bool TfmCfg::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT&) {
@@ -202,6 +224,26 @@ void TfmCfg::cbMouseMoveClick(TObject*) {
 void TfmCfg::buVisitClick(TObject*) {
   // The shell opens the address with the user's browser; its answer is of no interest.
   ShellExecuteProc(nullptr, nullptr, kProductUrl, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void TfmCfg::rbBuiltInClick(TObject*) {
+  if (rbBuiltIn.Checked()) Settings.PictureFolder.clear();
+}
+
+void TfmCfg::rbFolderClick(TObject*) {
+  // Without a folder chosen yet, the built-in collection stays what is stored.
+  if (rbFolder.Checked()) Settings.PictureFolder = edFolder.Text();
+}
+
+void TfmCfg::buBrowseClick(TObject*) {
+  std::wstring chosen;
+  if (!PickFolderProc(Handle(), edFolder.Text(), chosen) || chosen.empty()) return;
+  edFolder.SetText(chosen);
+  // Choosing a folder selects it; when it was selected already, only the path changes.
+  if (rbFolder.Checked())
+    Settings.PictureFolder = chosen;
+  else
+    rbFolder.SetChecked(true);
 }
 
 void TfmCfg::buOkClick(TObject*) {

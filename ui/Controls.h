@@ -130,6 +130,46 @@ class TCheckBox : public TWinControl {
   bool checked_ = false;
 };
 
+// A radio button. Like the check box it never changes its own state: a click, Space or an
+// arrow key asks the control, which checks it, unchecks the other radio buttons of the same
+// container, and runs OnClick for every button whose state changed. Only the checked one is
+// a tab stop; the arrow keys move the focus to the previous or next radio button of the
+// container and check it.
+class TRadioButton : public TWinControl {
+ public:
+  using TWinControl::TWinControl;
+  TNotifyEvent OnClick;
+  bool Checked() const { return checked_; }
+  void SetChecked(bool checked);
+
+ protected:
+  TCreateParams CreateParams() const override;
+  void CreateWnd() override;
+  bool WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  bool Notification(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+ private:
+  std::vector<TRadioButton*> Group() const;
+  bool checked_ = false;
+};
+
+// A one-line text field. Its text is wide, so any file name fits; a read-only one can still
+// take the focus and have its text selected and copied.
+class TEdit : public TWinControl {
+ public:
+  using TWinControl::TWinControl;
+  bool ReadOnly = false;
+  const std::wstring& Text() const { return text_; }
+  void SetText(const std::wstring& text);
+
+ protected:
+  TCreateParams CreateParams() const override;
+  void CreateWnd() override;
+
+ private:
+  std::wstring text_;
+};
+
 // A group box that holds other controls: its client area is the whole box.
 class TGroupBox : public TWinControl {
  public:

@@ -296,6 +296,96 @@ bool TCheckBox::Notification(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
   return true;
 }
 
+// --- TRadioButton ----------------------------------------------------------------------------
+
+// Not an automatic radio button: the control decides every change of state.
+TWinControl::TCreateParams TRadioButton::CreateParams() const {
+  return {L"BUTTON", BS_RADIOBUTTON, 0};
+}
+
+void TRadioButton::CreateWnd() {
+  SendMessageW(Handle(), BM_SETCHECK, checked_ ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+std::vector<TRadioButton*> TRadioButton::Group() const {
+  // The radio buttons of the same container, in tab order.
+  std::vector<TRadioButton*> group;
+  const std::vector<TWinControl*>& siblings = Parent() ? Parent()->Controls() : Form()->Controls();
+  for (TWinControl* c : siblings)
+    if (auto* radio = dynamic_cast<TRadioButton*>(c)) group.push_back(radio);
+  std::stable_sort(group.begin(), group.end(),
+                   [](const TRadioButton* a, const TRadioButton* b) { return a->TabOrder < b->TabOrder; });
+  return group;
+}
+
+void TRadioButton::SetChecked(bool checked) {
+  if (checked == checked_) return;
+  checked_ = checked;
+  // Tab reaches a group of radio buttons at its checked one; the arrow keys move within it.
+  TabStop = checked;
+  if (HandleAllocated()) {
+    SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    const LONG_PTR style = GetWindowLongPtrW(Handle(), GWL_STYLE);
+    SetWindowLongPtrW(Handle(), GWL_STYLE, checked ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP)));
+  }
+  if (checked)
+    for (TRadioButton* other : Group())
+      if (other != this) other->SetChecked(false);
+  if (OnClick.Assigned()) OnClick(this);
+}
+
+bool TRadioButton::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (msg == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_LEFT || wParam == VK_RIGHT)) {
+    const std::vector<TRadioButton*> group = Group();
+    const auto here = std::find(group.begin(), group.end(), this);
+    if (here != group.end() && group.size() > 1) {
+      const bool forward = wParam == VK_DOWN || wParam == VK_RIGHT;
+      const ptrdiff_t n = static_cast<ptrdiff_t>(group.size());
+      ptrdiff_t i = here - group.begin();
+      // The next one that can take the focus, going round.
+      for (ptrdiff_t step = 1; step < n; ++step) {
+        TRadioButton* next = group[static_cast<size_t>(((i + (forward ? step : -step)) % n + n) % n)];
+        if (!next->Enabled()) continue;
+        next->SetFocus();
+        next->SetChecked(true);
+        break;
+      }
+    }
+    result = 0;
+    return true;
+  }
+  return TWinControl::WndProc(msg, wParam, lParam, result);
+}
+
+bool TRadioButton::Notification(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
+  if (msg != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return false;
+  SetChecked(true);
+  result = 0;
+  return true;
+}
+
+// --- TEdit -----------------------------------------------------------------------------------
+
+TWinControl::TCreateParams TEdit::CreateParams() const {
+  return {L"EDIT", static_cast<DWORD>(ES_AUTOHSCROLL | (ReadOnly ? ES_READONLY : 0)), WS_EX_CLIENTEDGE};
+}
+
+void TEdit::CreateWnd() {
+  SetWindowTextW(Handle(), text_.c_str());
+}
+
+void TEdit::SetText(const std::wstring& text) {
+  text_ = text;
+  if (HandleAllocated()) {
+    SetWindowTextW(Handle(), text_.c_str());
+    // The end of a long path is the part that tells folders apart.
+    const int length = static_cast<int>(text_.size());
+    SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(length), static_cast<LPARAM>(length));
+    SendMessageW(Handle(), EM_SCROLLCARET, 0, 0);
+    SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(-1), 0);
+  }
+}
+
 // --- TGroupBox -------------------------------------------------------------------------------
 
 TWinControl::TCreateParams TGroupBox::CreateParams() const {

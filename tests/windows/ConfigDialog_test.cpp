@@ -191,7 +191,7 @@ TEST_F(ConfigDialog, WindowIsTheDesignedFixedDialog) {
     RECT client;
     GetClientRect(w, &client);
     EXPECT_EQ(client.right, 513);
-    EXPECT_EQ(client.bottom, 432);
+    EXPECT_EQ(client.bottom, 456);
 
     const LONG style = GetWindowLongW(w, GWL_STYLE);
     EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
@@ -224,7 +224,7 @@ TEST_F(ConfigDialog, WindowIsTheDesignedFixedDialog) {
 
     // The button-face background, where no control is.
     UpdateWindow(w);
-    EXPECT_EQ(GetPixel(dc, 300, 360), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(GetPixel(dc, 300, 408), GetSysColor(COLOR_BTNFACE));
     ReleaseDC(w, dc);
   });
 }
@@ -305,6 +305,11 @@ TEST_F(ConfigDialog, EveryControlSitsInItsGroupWithItsCaptionAndTheRowsKeepTheir
         {"gbOpt", &d.gbOpt, nullptr, " Options "},
         {"cbHideClock", &d.cbHideClock, &d.gbOpt, "Hide clock"},
         {"cbMouseMove", &d.cbMouseMove, &d.gbOpt, "Exit on mouse move"},
+        {"gbPictures", &d.gbPictures, nullptr, " Pictures "},
+        {"rbBuiltIn", &d.rbBuiltIn, &d.gbPictures, "Built-in photographs"},
+        {"rbFolder", &d.rbFolder, &d.gbPictures, "Photographs in this folder:"},
+        {"edFolder", &d.edFolder, &d.gbPictures, ""},
+        {"buBrowse", &d.buBrowse, &d.gbPictures, "Browse..."},
     };
     // A control's rectangle in its parent's client coordinates.
     const auto place = [](TWinControl& c) {
@@ -338,7 +343,9 @@ TEST_F(ConfigDialog, EveryControlSitsInItsGroupWithItsCaptionAndTheRowsKeepTheir
     EXPECT_GE(options.left, effects.right);
     EXPECT_GE(speed.top, effects.bottom);
     EXPECT_GE(site.top, speed.bottom);
-    EXPECT_GE(ok.top, site.bottom);
+    const RECT pictures = place(d.gbPictures);
+    EXPECT_GE(pictures.top, site.bottom);
+    EXPECT_GE(ok.top, pictures.bottom);
 
     // Rows inside the groups: left to right on one line, or stacked with one left edge.
     const auto leftToRight = [&](std::initializer_list<TWinControl*> row) {
@@ -355,12 +362,14 @@ TEST_F(ConfigDialog, EveryControlSitsInItsGroupWithItsCaptionAndTheRowsKeepTheir
     leftToRight({&d.Label2, &d.buVisit});
     stacked({&d.cbShowEff, &d.cbRotozoom, &d.cbSmooth});
     stacked({&d.cbHideClock, &d.cbMouseMove});
+    stacked({&d.rbBuiltIn, &d.rbFolder});
+    leftToRight({&d.rbFolder, &d.edFolder, &d.buBrowse});
 
     // OK and Close: one size, side by side at the bottom, OK first.
     EXPECT_EQ(ok.left, 168);
-    EXPECT_EQ(ok.top, 392);
+    EXPECT_EQ(ok.top, 416);
     EXPECT_EQ(close.left, 272);
-    EXPECT_EQ(close.top, 392);
+    EXPECT_EQ(close.top, 416);
     for (const RECT& r : {ok, close}) {
       EXPECT_EQ(r.right - r.left, 75);
       EXPECT_EQ(r.bottom - r.top, 25);
@@ -723,7 +732,8 @@ TEST_F(ConfigDialog, TabMovesTheFocusInTabOrderAndSkipsDisabledSmoothing) {
     const std::vector<std::pair<const char*, TWinControl*>> order = {
         {"buCancel", &d.buCancel},       {"buVisit", &d.buVisit},         {"tbSpeed", &d.tbSpeed},
         {"seDuration", &d.seDuration},   {"cbShowEff", &d.cbShowEff},     {"cbRotozoom", &d.cbRotozoom},
-        {"cbHideClock", &d.cbHideClock}, {"cbMouseMove", &d.cbMouseMove}, {"buOk", &d.buOk}};
+        {"cbHideClock", &d.cbHideClock}, {"cbMouseMove", &d.cbMouseMove}, {"rbBuiltIn", &d.rbBuiltIn},
+        {"edFolder", &d.edFolder},       {"buBrowse", &d.buBrowse},       {"buOk", &d.buOk}};
     ASSERT_EQ(GetFocus(), d.buOk.Handle());
     for (const auto& [name, control] : order) {
       SendMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
@@ -756,9 +766,11 @@ TEST_F(ConfigDialog, ArrowKeysMoveTheFocusInTabOrderExceptOnTheSliderAndTheDurat
         {VK_RIGHT, &d.buVisit, "buVisit"},
         {VK_LEFT, &d.buCancel, "buCancel"},
         {VK_UP, &d.buOk, "buOk"},
-        {VK_UP, &d.cbMouseMove, "cbMouseMove"},
-        {VK_LEFT, &d.cbHideClock, "cbHideClock"},
-        {VK_RIGHT, &d.cbMouseMove, "cbMouseMove"},
+        {VK_UP, &d.buBrowse, "buBrowse"},
+        {VK_UP, &d.edFolder, "edFolder"},
+        // The path field keeps its arrows for its caret.
+        {VK_UP, &d.edFolder, "edFolder"},
+        {VK_TAB, &d.buBrowse, "buBrowse"},
         {VK_DOWN, &d.buOk, "buOk"},
         {VK_DOWN, &d.buCancel, "buCancel"},
         {VK_DOWN, &d.buVisit, "buVisit"},
@@ -776,6 +788,13 @@ TEST_F(ConfigDialog, ArrowKeysMoveTheFocusInTabOrderExceptOnTheSliderAndTheDurat
         {VK_RIGHT, &d.cbRotozoom, "cbRotozoom"},
         {VK_DOWN, &d.cbSmooth, "cbSmooth"},
         {VK_UP, &d.cbRotozoom, "cbRotozoom"},
+        {VK_DOWN, &d.cbSmooth, "cbSmooth"},
+        {VK_DOWN, &d.cbHideClock, "cbHideClock"},
+        {VK_RIGHT, &d.cbMouseMove, "cbMouseMove"},
+        {VK_LEFT, &d.cbHideClock, "cbHideClock"},
+        {VK_RIGHT, &d.cbMouseMove, "cbMouseMove"},
+        // Into the pictures group at its checked choice.
+        {VK_DOWN, &d.rbBuiltIn, "rbBuiltIn"},
     };
     ASSERT_EQ(GetFocus(), d.buOk.Handle());
     int n = 0;
@@ -791,6 +810,162 @@ TEST_F(ConfigDialog, ArrowKeysMoveTheFocusInTabOrderExceptOnTheSliderAndTheDurat
     // Moving the focus changes no check mark.
     EXPECT_TRUE(Checked(d.cbShowEff) && Checked(d.cbRotozoom) && Checked(d.cbSmooth));
     EXPECT_FALSE(Checked(d.cbHideClock) || Checked(d.cbMouseMove));
+  });
+}
+
+// --- The "Pictures" group ---------------------------------------------------------------------
+
+std::wstring WideText(TWinControl& c) {
+  wchar_t text[1024] = {};
+  GetWindowTextW(c.Handle(), text, 1024);
+  return text;
+}
+
+std::optional<std::wstring> StoredFolder() {
+  wchar_t text[1024] = {};
+  DWORD type = 0, size = sizeof text;
+  if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\CorvelleScrSaver", L"PictureFolder", RRF_RT_ANY, &type, text,
+                   &size) != ERROR_SUCCESS ||
+      type != REG_SZ)
+    return std::nullopt;
+  return std::wstring(text);
+}
+
+const std::wstring kChosen = L"C:\\Users\\Zo\u00eb\\Fotos \u65e5\u672c";
+
+// The folder picker's seam: answers with kChosen, or cancels, and counts its calls.
+struct Picker {
+  static inline int calls = 0;
+  static inline bool cancel = false;
+  static inline std::wstring start;
+  static inline HWND owner = nullptr;
+  static bool Pick(HWND o, const std::wstring& s, std::wstring& chosen) {
+    ++calls;
+    owner = o;
+    start = s;
+    if (cancel) return false;
+    chosen = kChosen;
+    return true;
+  }
+};
+
+class PicturesGroup : public ConfigDialog {
+ protected:
+  void SetUp() override {
+    ConfigDialog::SetUp();
+    saved_ = PickFolderProc;
+    PickFolderProc = &Picker::Pick;
+    Picker::calls = 0;
+    Picker::cancel = false;
+  }
+  void TearDown() override {
+    PickFolderProc = saved_;
+    ConfigDialog::TearDown();
+  }
+  TPickFolderProc saved_ = nullptr;
+};
+
+TEST_F(PicturesGroup, OpensOnTheBuiltInPicturesWithAReadOnlyEmptyPath) {
+  RunMode([](TfmCfg& d) {
+    EXPECT_TRUE(Checked(d.rbBuiltIn));
+    EXPECT_FALSE(Checked(d.rbFolder));
+    EXPECT_EQ(WideText(d.edFolder), L"");
+    EXPECT_TRUE(GetWindowLongW(d.edFolder.Handle(), GWL_STYLE) & ES_READONLY);
+    SendMessageW(d.edFolder.Handle(), WM_CHAR, L'x', 1);
+    EXPECT_EQ(WideText(d.edFolder), L"");
+    EXPECT_EQ(Settings.PictureFolder, L"");
+  });
+}
+
+TEST_F(PicturesGroup, BrowseSelectsTheFolderAndOkStoresIt) {
+  RunMode([](TfmCfg& d) {
+    Click(d.buBrowse);
+    EXPECT_EQ(Picker::calls, 1);
+    EXPECT_EQ(Picker::owner, d.Handle());
+    EXPECT_EQ(WideText(d.edFolder), kChosen);
+    EXPECT_TRUE(Checked(d.rbFolder));
+    EXPECT_FALSE(Checked(d.rbBuiltIn));
+    EXPECT_EQ(Settings.PictureFolder, kChosen);
+    // Back to the built-in pictures and again to the folder: each written at once.
+    Click(d.rbBuiltIn);
+    EXPECT_EQ(Settings.PictureFolder, L"");
+    EXPECT_EQ(WideText(d.edFolder), kChosen);
+    Click(d.rbFolder);
+    EXPECT_EQ(Settings.PictureFolder, kChosen);
+    Click(d.buOk);
+  });
+  EXPECT_EQ(StoredFolder(), kChosen);
+  EXPECT_TRUE(StoredSettings().has_value());
+}
+
+TEST_F(PicturesGroup, ACancelledPickerChangesNothing) {
+  Picker::cancel = true;
+  RunMode([](TfmCfg& d) {
+    Click(d.buBrowse);
+    EXPECT_EQ(Picker::calls, 1);
+    EXPECT_TRUE(Checked(d.rbBuiltIn));
+    EXPECT_EQ(WideText(d.edFolder), L"");
+    EXPECT_EQ(Settings.PictureFolder, L"");
+  });
+}
+
+TEST_F(PicturesGroup, CloseStoresNothing) {
+  RunMode([](TfmCfg& d) {
+    Click(d.buBrowse);
+    Click(d.buCancel);
+  });
+  EXPECT_FALSE(KeyExists());
+}
+
+TEST_F(PicturesGroup, AStoredFolderOpensSelectedAndTheBrowserStartsThere) {
+  PutAll(TSettings{});
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  const std::wstring folder = L"D:\\Bilder \u00e4";
+  RegSetValueExW(key, L"PictureFolder", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                 static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+  RunMode([&](TfmCfg& d) {
+    EXPECT_TRUE(Checked(d.rbFolder));
+    EXPECT_FALSE(Checked(d.rbBuiltIn));
+    EXPECT_EQ(WideText(d.edFolder), folder);
+    Picker::cancel = true;
+    Click(d.buBrowse);
+    EXPECT_EQ(Picker::start, folder);
+  });
+}
+
+TEST_F(PicturesGroup, AnOldKeyWithoutTheFolderOpensAsBeforeAndOkAddsAnEmptyOne) {
+  TSettings stored;
+  stored.ImageDuration = 17;
+  stored.HideClock = true;
+  PutAll(stored);
+  RunMode([](TfmCfg& d) {
+    EXPECT_TRUE(Checked(d.rbBuiltIn));
+    EXPECT_EQ(Text(d.seDuration), "17");
+    EXPECT_TRUE(Checked(d.cbHideClock));
+    Click(d.buOk);
+  });
+  EXPECT_EQ(Describe(*StoredSettings()), Describe(stored));
+  EXPECT_EQ(StoredFolder(), L"");
+}
+
+TEST_F(PicturesGroup, ArrowKeysMoveBetweenTheTwoChoices) {
+  RunMode([](TfmCfg& d) {
+    Click(d.buBrowse);
+    Click(d.rbBuiltIn);
+    d.rbBuiltIn.SetFocus();
+    Key(d.rbBuiltIn, VK_DOWN);
+    EXPECT_EQ(GetFocus(), d.rbFolder.Handle());
+    EXPECT_TRUE(Checked(d.rbFolder));
+    EXPECT_EQ(Settings.PictureFolder, kChosen);
+    Key(d.rbFolder, VK_UP);
+    EXPECT_EQ(GetFocus(), d.rbBuiltIn.Handle());
+    EXPECT_TRUE(Checked(d.rbBuiltIn));
+    EXPECT_EQ(Settings.PictureFolder, L"");
+    // Tab leaves the group's checked choice for the path, not for the other choice.
+    SendMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
+    EXPECT_EQ(GetFocus(), d.edFolder.Handle());
   });
 }
 
