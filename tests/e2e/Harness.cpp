@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -148,6 +149,55 @@ std::optional<uint32_t> RegGetDWord(const std::string& name) {
   const auto pos = r.output.find("REG_DWORD");
   if (pos == std::string::npos) return std::nullopt;
   return static_cast<uint32_t>(std::strtoul(r.output.c_str() + pos + 9, nullptr, 0));
+}
+
+std::wstring WindowsPath(const std::string& unixPath) {
+  // The path's bytes are UTF-8; Wine maps them to the wide names Windows programs see.
+  std::wstring out = L"Z:";
+  for (size_t i = 0; i < unixPath.size();) {
+    const auto b = static_cast<unsigned char>(unixPath[i]);
+    const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    uint32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+    for (size_t k = 1; k < n && i + k < unixPath.size(); ++k) c = c << 6 | (unixPath[i + k] & 0x3F);
+    out += c == '/' ? L'\\' : static_cast<wchar_t>(c);
+    i += n;
+  }
+  return out;
+}
+
+void RegWriteString(const std::string& name, const std::wstring& value) {
+  std::wstring text = L"\uFEFFWindows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\CorvelleScrSaver]\r\n\"";
+  text += std::wstring(name.begin(), name.end()) + L"\"=\"";
+  for (wchar_t c : value) {
+    if (c == L'\\' || c == L'"') text += L'\\';
+    text += c;
+  }
+  text += L"\"\r\n";
+  // UTF-16LE, with surrogate pairs beyond the basic plane.
+  std::string bytes;
+  const auto unit = [&bytes](uint32_t u) {
+    bytes += static_cast<char>(u & 0xFF);
+    bytes += static_cast<char>(u >> 8);
+  };
+  for (wchar_t wc : text) {
+    const auto c = static_cast<uint32_t>(wc);
+    if (c >= 0x10000) {
+      unit(0xD800 + ((c - 0x10000) >> 10));
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      unit(c);
+    }
+  }
+  char path[] = "/tmp/corvelle-reg-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return;
+  if (write(fd, bytes.data(), bytes.size()) < 0) {
+  }
+  close(fd);
+  std::string windowsPath;
+  for (char c : std::string(path)) windowsPath += c == '/' ? '\\' : c;
+  Run("wine regedit /s " + Quote("Z:" + windowsPath) + " >/dev/null 2>&1");
+  unlink(path);
 }
 
 Screenshot TakeScreenshot() {

@@ -65,6 +65,11 @@ void MovePointer(int x, int y);
 void RegWriteSettings(const TSettings& settings);
 void RegDeleteSettings();
 std::optional<uint32_t> RegGetDWord(const std::string& name);
+// Stores a REG_SZ value under the settings key; any text, through a UTF-16 .reg file that
+// regedit imports, since command lines pass only what the locale can spell.
+void RegWriteString(const std::string& name, const std::wstring& value);
+// A Unix path of the display's machine as Wine's Z: drive names it.
+std::wstring WindowsPath(const std::string& unixPath);
 
 // A screenshot of the whole display, as 24-bit RGB rows from the top.
 struct Screenshot {

@@ -1,0 +1,170 @@
+// The real show over a folder of the user's own pictures: what reaches the screen against
+// what the native core makes of the same files, and the built-in pictures when the folder
+// has nothing to show.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "Harness.h"
+#include "imaging/PictureLoader.h"
+#include "imaging/UserPicture.h"
+
+namespace corvelle::e2e {
+namespace {
+
+constexpr const char* kShowWindow = "Corvelle Screensaver";
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+std::vector<uint8_t> Photo(const char* name) {
+  return ReadFile(std::string(CORVELLE_SOURCE_DIR) + "/resources/photos/" + name);
+}
+
+// A JPEG with an EXIF block that says how to turn it upright (little-endian TIFF, one entry).
+std::vector<uint8_t> WithOrientation(const std::vector<uint8_t>& jpeg, uint8_t orientation) {
+  const uint8_t tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, orientation, 0, 0, 0, 0, 0, 0, 0};
+  const size_t length = 2 + 6 + sizeof tiff;
+  std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+  out.insert(out.end(), {0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length), 'E', 'x', 'i', 'f', 0, 0});
+  out.insert(out.end(), std::begin(tiff), std::end(tiff));
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+// A frame as RGB rows from the top, the way the screenshot reads.
+std::vector<uint8_t> Rgb(const TFastDIB& frame) {
+  const int width = frame.Width(), height = frame.AbsHeight();
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = frame.Row(height - 1 - y);
+    for (int x = 0; x < width; ++x) {
+      uint8_t* out = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+      out[0] = row[x * 4 + 2];
+      out[1] = row[x * 4 + 1];
+      out[2] = row[x * 4 + 0];
+    }
+  }
+  return rgb;
+}
+
+std::vector<uint8_t> ExpectedOwn(const std::vector<uint8_t>& file, TPictureKind kind, int width, int height) {
+  TJpegFriend decoder;
+  TFastDIB decodeBuffer, frame;
+  frame.Allocate(width, height, 32);
+  LoadUserPicture(file.data(), file.size(), kind, frame, decoder, decodeBuffer);
+  return Rgb(frame);
+}
+
+bool IsBuiltIn(const Screenshot& shot) {
+  static std::vector<std::vector<uint8_t>> expected;
+  if (expected.empty())
+    for (int i = 0; i < PictureCount; ++i) {
+      TJpegFriend decoder;
+      TFastDIB decodeBuffer, frame;
+      frame.Allocate(shot.width, shot.height, 32);
+      LoadPicture(i, frame, decoder, decodeBuffer);
+      expected.push_back(Rgb(frame));
+    }
+  for (const auto& e : expected)
+    if (e == shot.rgb) return true;
+  return false;
+}
+
+class FolderShowE2E : public testing::Test {
+ protected:
+  void SetUp() override {
+    RegDeleteSettings();
+    char pattern[] = "/tmp/corvelle-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    base_ = pattern;
+    // A folder name no ANSI code page spells whole.
+    folder_ = base_ + "/Fotos \xC3\xBC \xE6\x97\xA5\xE6\x9C\xAC";
+    ASSERT_EQ(mkdir(folder_.c_str(), 0700), 0);
+  }
+  void TearDown() override {
+    RegDeleteSettings();
+    e2e::Run("rm -rf " + Quote(base_));
+  }
+
+  std::unique_ptr<WineProcess> StartShow(const std::wstring& folder) {
+    TSettings s;
+    s.HideClock = true;
+    s.ImageDuration = 0;  // one transition, then the second picture stays
+    s.EffectSpeed = 10;
+    RegWriteSettings(s);
+    RegWriteString("PictureFolder", folder);
+    auto show = std::make_unique<WineProcess>(std::vector<std::string>{ScrPath(), "/s"});
+    EXPECT_TRUE(WaitForWindow(kShowWindow, 30s));
+    Sleep(4s);
+    return show;
+  }
+  static void End(WineProcess& show) {
+    Xdo("key Escape");
+    EXPECT_EQ(show.WaitExit(15s), std::optional<int>(0));
+  }
+
+  std::string base_, folder_;
+};
+
+TEST_F(FolderShowE2E, ShowsOneOfTheFolderPicturesFilledAndCropped) {
+  // A landscape photograph that its EXIF turns into a portrait, another one as it is, and one
+  // in a subfolder under an upper-case name.
+  const std::vector<uint8_t> portrait = WithOrientation(Photo("photo-00-castle-maintenon.jpg"), 6);
+  const std::vector<uint8_t> landscape = Photo("photo-01-water-drop.jpg");
+  const std::vector<uint8_t> third = WithOrientation(Photo("photo-02-evening-glow.jpg"), 3);
+  WriteFile(folder_ + "/portrait.jpg", portrait);
+  WriteFile(folder_ + "/landscape.jpeg", landscape);
+  ASSERT_EQ(mkdir((folder_ + "/sub").c_str(), 0700), 0);
+  WriteFile(folder_ + "/sub/THIRD.JPG", third);
+  WriteFile(folder_ + "/notes.txt", {'h', 'i'});
+
+  auto show = StartShow(WindowsPath(folder_));
+  const Screenshot shot = TakeScreenshot();
+  int matched = -1;
+  const std::vector<const std::vector<uint8_t>*> files = {&portrait, &landscape, &third};
+  for (size_t i = 0; i < files.size(); ++i)
+    if (ExpectedOwn(*files[i], TPictureKind::Jpeg, shot.width, shot.height) == shot.rgb) matched = static_cast<int>(i);
+  EXPECT_GE(matched, 0) << "the screen is none of the folder's pictures filled to it";
+  End(*show);
+}
+
+TEST_F(FolderShowE2E, APortraitPhotoFillsTheScreenUpright) {
+  const std::vector<uint8_t> portrait = WithOrientation(Photo("photo-00-castle-maintenon.jpg"), 8);
+  WriteFile(folder_ + "/upright.jpg", portrait);
+  auto show = StartShow(WindowsPath(folder_));
+  const Screenshot shot = TakeScreenshot();
+  EXPECT_EQ(ExpectedOwn(portrait, TPictureKind::Jpeg, shot.width, shot.height), shot.rgb);
+  if (const char* dir = std::getenv("CORVELLE_DOCS_DIR")) SaveJpeg(shot, std::string(dir) + "/show-own-portrait.jpg", 800);
+  End(*show);
+}
+
+TEST_F(FolderShowE2E, BrokenFilesFallBackToTheBuiltInPictures) {
+  const std::vector<uint8_t> photo = Photo("photo-01-water-drop.jpg");
+  WriteFile(folder_ + "/empty.jpg", {});
+  WriteFile(folder_ + "/cut.jpg", std::vector<uint8_t>(photo.begin(), photo.begin() + 2000));
+  WriteFile(folder_ + "/not-a-png.png", photo);
+  auto show = StartShow(WindowsPath(folder_));
+  EXPECT_TRUE(IsBuiltIn(TakeScreenshot()));
+  End(*show);
+}
+
+TEST_F(FolderShowE2E, AMissingFolderFallsBackToTheBuiltInPictures) {
+  auto show = StartShow(WindowsPath(folder_ + "/gone"));
+  EXPECT_TRUE(IsBuiltIn(TakeScreenshot()));
+  End(*show);
+}
+
+}  // namespace
+}  // namespace corvelle::e2e
