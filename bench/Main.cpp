@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
   corvelle::bench::AddMemcpyAnchors();
   corvelle::bench::AddOperations();
   corvelle::bench::AddFrames();
+  corvelle::bench::AddOwnPhotos();
   corvelle::bench::TTableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintTable(std::cout);

@@ -10,6 +10,8 @@ namespace corvelle::bench {
 void AddOperations();
 // Each kind of whole frame of the show at every screen size.
 void AddFrames();
+// A user's photographs of 12 and 48 megapixels from file to screen at every screen size.
+void AddOwnPhotos();
 
 // The built-in mask `name` prepared to the screen, as TMaskEff prepares it.
 void PreparedMask(const TScreen& screen, const char* name, TFastDIB& mask);

@@ -10,6 +10,11 @@
 #include <memory>
 
 #include "Harness.h"
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+
+#include <jpeglib.h>
+
+#include "imaging/FillPicture.h"
 #include "imaging/PictureLoader.h"
 #include "imaging/UserPicture.h"
 
@@ -41,6 +46,50 @@ std::vector<uint8_t> WithOrientation(const std::vector<uint8_t>& jpeg, uint8_t o
   out.insert(out.end(), std::begin(tiff), std::end(tiff));
   out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
   return out;
+}
+
+// A portrait photograph stored as a camera held sideways stores it: the upright picture (the
+// middle 576 x 768 of a built-in landscape) turned counter-clockwise, with EXIF orientation 6,
+// which says to turn it clockwise for showing.
+std::vector<uint8_t> SidewaysPortrait() {
+  const std::vector<uint8_t> photo = Photo("photo-00-castle-maintenon.jpg");
+  TJpegFriend decoder;
+  decoder.LoadFromMemory(photo.data(), photo.size());
+  TFastDIB decoded, upright, stored;
+  decoded.LoadFromBitmapHandle(decoder.Bitmap());
+  OrientCrop(decoded, 1, TCropRect{224, 0, 576, 768}, upright);
+  OrientCrop(upright, 8, TCropRect{0, 0, 768, 576}, stored);
+
+  jpeg_compress_struct info{};
+  jpeg_error_mgr err{};
+  info.err = jpeg_std_error(&err);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = 768;
+  info.image_height = 576;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 92, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<uint8_t> line(768 * 3);
+  while (info.next_scanline < info.image_height) {
+    const uint8_t* row = stored.Row(575 - static_cast<int32_t>(info.next_scanline));
+    for (int x = 0; x < 768; ++x) {
+      line[3 * x] = row[4 * x + 2];
+      line[3 * x + 1] = row[4 * x + 1];
+      line[3 * x + 2] = row[4 * x];
+    }
+    JSAMPROW rows[1] = {line.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::vector<uint8_t> jpeg(buffer, buffer + size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return WithOrientation(jpeg, 6);
 }
 
 // A frame as RGB rows from the top, the way the screenshot reads.
@@ -141,7 +190,7 @@ TEST_F(FolderShowE2E, ShowsOneOfTheFolderPicturesFilledAndCropped) {
 }
 
 TEST_F(FolderShowE2E, APortraitPhotoFillsTheScreenUpright) {
-  const std::vector<uint8_t> portrait = WithOrientation(Photo("photo-00-castle-maintenon.jpg"), 8);
+  const std::vector<uint8_t> portrait = SidewaysPortrait();
   WriteFile(folder_ + "/upright.jpg", portrait);
   auto show = StartShow(WindowsPath(folder_));
   const Screenshot shot = TakeScreenshot();
