@@ -47,8 +47,8 @@ const std::vector<uint8_t>& Photo(int32_t width, int32_t height) {
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 90, TRUE);
   jpeg_start_compress(&info, TRUE);
-  const uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0,
-                          1,   0,   0,   0,   3, 0, 0,   0,   0,  0, 0, 0, 0, 0, 0, 0};
+  const uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01,
+                          3,   0,   1,   0,   0, 0, 3,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,    0};
   jpeg_write_marker(&info, JPEG_APP0 + 1, exif, sizeof exif);
   std::vector<uint8_t> line(static_cast<size_t>(width) * 3);
   while (info.next_scanline < info.image_height) {

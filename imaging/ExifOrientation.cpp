@@ -64,7 +64,7 @@ int JpegExifOrientation(const uint8_t* data, size_t size) {
     while (pos < size && data[pos] == 0xFF) ++pos;
     if (pos >= size) break;
     const uint8_t marker = data[pos++];
-    if (marker == 0xD9 || marker == 0xDA) break;  // end of image, start of scan: no more headers
+    if (marker == 0xD9 || marker == 0xDA) break;                         // end of image, start of scan: no more headers
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // markers without a length
     if (size - pos < 2) break;
     const size_t length = static_cast<size_t>(data[pos]) << 8 | data[pos + 1];

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "imaging/ExifOrientation.h"
 #include "base/Exceptions.h"
+#include "imaging/ExifOrientation.h"
 
 namespace corvelle {
 namespace {
@@ -24,14 +24,30 @@ int64_t CeilDiv(int64_t n, int64_t d) {
 // given orientation, both counted from the top left as seen.
 void StoredPosition(int orientation, int64_t width, int64_t height, int64_t ux, int64_t uy, int64_t& sx, int64_t& sy) {
   switch (orientation) {
-    case 2: sx = width - 1 - ux, sy = uy; break;
-    case 3: sx = width - 1 - ux, sy = height - 1 - uy; break;
-    case 4: sx = ux, sy = height - 1 - uy; break;
-    case 5: sx = uy, sy = ux; break;
-    case 6: sx = uy, sy = height - 1 - ux; break;
-    case 7: sx = width - 1 - uy, sy = height - 1 - ux; break;
-    case 8: sx = width - 1 - uy, sy = ux; break;
-    default: sx = ux, sy = uy; break;
+    case 2:
+      sx = width - 1 - ux, sy = uy;
+      break;
+    case 3:
+      sx = width - 1 - ux, sy = height - 1 - uy;
+      break;
+    case 4:
+      sx = ux, sy = height - 1 - uy;
+      break;
+    case 5:
+      sx = uy, sy = ux;
+      break;
+    case 6:
+      sx = uy, sy = height - 1 - ux;
+      break;
+    case 7:
+      sx = width - 1 - uy, sy = height - 1 - ux;
+      break;
+    case 8:
+      sx = width - 1 - uy, sy = ux;
+      break;
+    default:
+      sx = ux, sy = uy;
+      break;
   }
 }
 

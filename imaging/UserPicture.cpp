@@ -1,9 +1,9 @@
 #include "imaging/UserPicture.h"
 
+#include "base/Exceptions.h"
 #include "imaging/ExifOrientation.h"
 #include "imaging/FillPicture.h"
 #include "imaging/PngDecoder.h"
-#include "base/Exceptions.h"
 
 namespace corvelle {
 namespace {

@@ -1,6 +1,6 @@
 // The system's folder picker for the settings dialog's "Browse..." button.
-#include <windows.h>
 #include <shobjidl.h>
+#include <windows.h>
 
 #include "shell/ufmCfgpas.h"
 
@@ -33,8 +33,8 @@ bool PickFolderWithSystemDialog(HWND owner, const std::wstring& start, std::wstr
       dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
       if (!start.empty()) {
         TComRef<IShellItem> folder;
-        if (SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr, IID_IShellItem,
-                                                  reinterpret_cast<void**>(&folder))))
+        if (SUCCEEDED(
+                SHCreateItemFromParsingName(start.c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(&folder))))
           dialog->SetFolder(folder.Ptr);
       }
       TComRef<IShellItem> result;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "imaging/UserPicture.h"
 #include "base/Random.h"
+#include "imaging/UserPicture.h"
 
 namespace corvelle {
 
@@ -50,7 +50,8 @@ void TPictureList::Offer(std::wstring path) {
     sample_.push_back(std::move(path));
     return;
   }
-  const uint64_t slot = static_cast<uint64_t>(Random(static_cast<int32_t>(std::min<uint64_t>(foundInWalk_, INT32_MAX))));
+  const uint64_t slot =
+      static_cast<uint64_t>(Random(static_cast<int32_t>(std::min<uint64_t>(foundInWalk_, INT32_MAX))));
   if (slot < sampleSize_) sample_[static_cast<size_t>(slot)] = std::move(path);
 }
 

@@ -58,8 +58,8 @@ class TPictureList {
   size_t sampleSize_;
   std::vector<TOpenDirectory> stack_;
   bool walking_ = false;
-  std::vector<std::wstring> sample_;  // of the walk under way
-  std::vector<std::wstring> ready_;   // of the last complete walk
+  std::vector<std::wstring> sample_;   // of the walk under way
+  std::vector<std::wstring> ready_;    // of the last complete walk
   std::vector<std::wstring> refused_;  // the last paths dropped, oldest first
   uint64_t foundInWalk_ = 0;
   uint64_t lastWalkFound_ = 0;

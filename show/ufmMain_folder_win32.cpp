@@ -1,9 +1,9 @@
 // The user's own pictures: drawn from the folder's walk (PictureList.h), read whole and
 // filled to the screen (UserPicture.h). A file that cannot be shown is dropped silently and
 // another one drawn; when none can be shown this time, the caller takes a built-in picture.
+#include "base/Exceptions.h"
 #include "imaging/UserPicture.h"
 #include "show/ufmMain.h"
-#include "base/Exceptions.h"
 
 namespace corvelle {
 namespace {
@@ -43,7 +43,8 @@ bool TfmSlideShow::LoadFolderPicture(TFastDIB& Dest) {
     }
     ++files;
     try {
-      if (!PlatformFileSystem().ReadFile(path, kMaxPictureFileBytes, data)) throw Exception("Picture file not readable");
+      if (!PlatformFileSystem().ReadFile(path, kMaxPictureFileBytes, data))
+        throw Exception("Picture file not readable");
       LoadUserPicture(data.data(), data.size(), PictureKindOfName(path), Dest, *JpegDecoder, DecodeBuffer);
       CurrentPath = path;
       CurrentIndex = -1;  // no built-in picture is on screen
@@ -59,7 +60,8 @@ bool TfmSlideShow::HoldsOnlyPicture() {
   if (!PictureList || CurrentPath.empty()) return false;
   // Walked on a little, so that pictures added to the folder meanwhile are found.
   PictureList->Advance(kEntriesPerStep);
-  return PictureList->CompletedWalks() > 0 && PictureList->Known() == 1 && PictureList->Draw(CurrentPath) == CurrentPath;
+  return PictureList->CompletedWalks() > 0 && PictureList->Known() == 1 &&
+         PictureList->Draw(CurrentPath) == CurrentPath;
 }
 
 }  // namespace corvelle

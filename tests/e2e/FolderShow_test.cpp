@@ -9,8 +9,8 @@
 #include <iterator>
 #include <memory>
 
-#include "Harness.h"
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include "Harness.h"
 
 #include <jpeglib.h>
 
@@ -39,7 +39,8 @@ std::vector<uint8_t> Photo(const char* name) {
 
 // A JPEG with an EXIF block that says how to turn it upright (little-endian TIFF, one entry).
 std::vector<uint8_t> WithOrientation(const std::vector<uint8_t>& jpeg, uint8_t orientation) {
-  const uint8_t tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, orientation, 0, 0, 0, 0, 0, 0, 0};
+  const uint8_t tiff[] = {'I', 'I', 42, 0, 8, 0,           0, 0, 1, 0, 0x12, 0x01, 3,
+                          0,   1,   0,  0, 0, orientation, 0, 0, 0, 0, 0,    0,    0};
   const size_t length = 2 + 6 + sizeof tiff;
   std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
   out.insert(out.end(), {0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length), 'E', 'x', 'i', 'f', 0, 0});
@@ -195,7 +196,8 @@ TEST_F(FolderShowE2E, APortraitPhotoFillsTheScreenUpright) {
   auto show = StartShow(WindowsPath(folder_));
   const Screenshot shot = TakeScreenshot();
   EXPECT_EQ(ExpectedOwn(portrait, TPictureKind::Jpeg, shot.width, shot.height), shot.rgb);
-  if (const char* dir = std::getenv("CORVELLE_DOCS_DIR")) SaveJpeg(shot, std::string(dir) + "/show-own-portrait.jpg", 800);
+  if (const char* dir = std::getenv("CORVELLE_DOCS_DIR"))
+    SaveJpeg(shot, std::string(dir) + "/show-own-portrait.jpg", 800);
   End(*show);
 }
 

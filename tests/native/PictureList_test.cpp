@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "show/PictureList.h"
 #include "base/Random.h"
+#include "show/PictureList.h"
 
 namespace corvelle {
 namespace {
@@ -79,8 +79,9 @@ TEST(PictureList, TakesPicturesInSubfoldersAndLeavesTheRest) {
   link.Reparse = true;
   TDirEntry hiddenDir = Dir(L".cache");
   hiddenDir.Hidden = true;
-  fs.Directories[L"C:\\P"] = {Dir(L"."), Dir(L".."), File(L"a.jpg"), File(L"B.JPEG"), File(L"notes.txt"),
-                              File(L"c.Png"), hidden, system, link, hiddenDir, Dir(L"sub"), File(L"d.jpg.bak")};
+  fs.Directories[L"C:\\P"] = {
+      Dir(L"."), Dir(L".."), File(L"a.jpg"), File(L"B.JPEG"), File(L"notes.txt"), File(L"c.Png"),
+      hidden,    system,     link,           hiddenDir,       Dir(L"sub"),        File(L"d.jpg.bak")};
   fs.Directories[L"C:\\P\\sub"] = {File(L"e.jpg"), Dir(L"deeper")};
   fs.Directories[L"C:\\P\\sub\\deeper"] = {File(L"f \u65e5\u672c.png")};
   fs.Directories[L"C:\\P\\link"] = {File(L"never.jpg")};
@@ -90,8 +91,9 @@ TEST(PictureList, TakesPicturesInSubfoldersAndLeavesTheRest) {
   list.AdvanceToEndOfWalk(1000);
   EXPECT_EQ(list.CompletedWalks(), 1u);
   EXPECT_EQ(list.PicturesFound(), 5u);
-  EXPECT_EQ(AllDrawn(list, 200), (std::set<std::wstring>{L"C:\\P\\a.jpg", L"C:\\P\\B.JPEG", L"C:\\P\\c.Png",
-                                                          L"C:\\P\\sub\\e.jpg", L"C:\\P\\sub\\deeper\\f \u65e5\u672c.png"}));
+  EXPECT_EQ(AllDrawn(list, 200),
+            (std::set<std::wstring>{L"C:\\P\\a.jpg", L"C:\\P\\B.JPEG", L"C:\\P\\c.Png", L"C:\\P\\sub\\e.jpg",
+                                    L"C:\\P\\sub\\deeper\\f \u65e5\u672c.png"}));
 }
 
 TEST(PictureList, NeverTheSamePictureTwiceInARow) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "imaging/ExifOrientation.h"
 #include "imaging/FastDIB.h"
 #include "imaging/FillPicture.h"
@@ -18,7 +19,6 @@
 #include "imaging/UserPicture.h"
 #include "tests/native/DjpegOracle.h"
 #include "tests/shared/TestImages.h"
-#include "base/Exceptions.h"
 
 namespace corvelle {
 namespace {
@@ -33,8 +33,10 @@ std::vector<uint8_t> ReadFixture(const std::string& name) {
 // A TIFF structure with one directory entry: the orientation as a SHORT.
 std::vector<uint8_t> Tiff(bool bigEndian, uint16_t orientation, uint16_t type = 3) {
   const auto u16 = [&](std::vector<uint8_t>& v, uint16_t x) {
-    if (bigEndian) v.insert(v.end(), {uint8_t(x >> 8), uint8_t(x)});
-    else v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8)});
+    if (bigEndian)
+      v.insert(v.end(), {uint8_t(x >> 8), uint8_t(x)});
+    else
+      v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8)});
   };
   const auto u32 = [&](std::vector<uint8_t>& v, uint32_t x) {
     if (bigEndian) {
@@ -91,8 +93,8 @@ TEST(ExifOrientation, DamagedOrStrangeBlocksReadAsUpright) {
   countOut[9] = 200;  // more entries than the block holds, the orientation's among them not read
   std::vector<uint8_t> magic = Tiff(false, 6);
   magic[2] = 43;
-  const std::vector<std::vector<uint8_t>> tiffs = {Tiff(false, 0), Tiff(false, 9), Tiff(true, 6, 4), offsetOut, magic,
-                                                   std::vector<uint8_t>{'I', 'I', 42}};
+  const std::vector<std::vector<uint8_t>> tiffs = {Tiff(false, 0), Tiff(false, 9), Tiff(true, 6, 4),
+                                                   offsetOut,      magic,          std::vector<uint8_t>{'I', 'I', 42}};
   for (const auto& t : tiffs) {
     const std::vector<uint8_t> file = WithExif(jpeg, t);
     EXPECT_EQ(JpegExifOrientation(file.data(), file.size()), 1);
@@ -144,14 +146,14 @@ std::vector<std::vector<int>> Blue(const TFastDIB& dib) {
 TEST(OrientCrop, AllEightOrientations) {
   // Stored: 0 1 2 / 10 11 12.
   const std::vector<std::vector<std::vector<int>>> expected = {
-      {{0, 1, 2}, {10, 11, 12}},      // 1
-      {{2, 1, 0}, {12, 11, 10}},      // 2 mirrored
-      {{12, 11, 10}, {2, 1, 0}},      // 3 turned 180
-      {{10, 11, 12}, {0, 1, 2}},      // 4 mirrored top to bottom
-      {{0, 10}, {1, 11}, {2, 12}},    // 5 transposed
-      {{10, 0}, {11, 1}, {12, 2}},    // 6 turned clockwise
-      {{12, 2}, {11, 1}, {10, 0}},    // 7 transversed
-      {{2, 12}, {1, 11}, {0, 10}},    // 8 turned counter-clockwise
+      {{0, 1, 2}, {10, 11, 12}},    // 1
+      {{2, 1, 0}, {12, 11, 10}},    // 2 mirrored
+      {{12, 11, 10}, {2, 1, 0}},    // 3 turned 180
+      {{10, 11, 12}, {0, 1, 2}},    // 4 mirrored top to bottom
+      {{0, 10}, {1, 11}, {2, 12}},  // 5 transposed
+      {{10, 0}, {11, 1}, {12, 2}},  // 6 turned clockwise
+      {{12, 2}, {11, 1}, {10, 0}},  // 7 transversed
+      {{2, 12}, {1, 11}, {0, 10}},  // 8 turned counter-clockwise
   };
   for (int bitCount : {24, 32}) {
     TFastDIB src, dst;
@@ -193,7 +195,7 @@ TEST(FillCropRect, Geometry) {
       {"exactly the screen's ratio", 3840, 2160, 1920, 1080, {0, 0, 3840, 2160}},
       {"1 pixel wide", 1, 500, 1920, 1080, {0, 249, 1, 1}},
       {"1 pixel high", 500, 1, 1920, 1080, {249, 0, 2, 1}},
-      {"a half rounds to even", 10, 10, 4, 1, {0, 4, 10, 2}},  // 2.5 -> 2
+      {"a half rounds to even", 10, 10, 4, 1, {0, 4, 10, 2}},       // 2.5 -> 2
       {"a half rounds to even, odd", 14, 14, 4, 1, {0, 5, 14, 4}},  // 3.5 -> 4
   };
   for (const Case& c : cases) EXPECT_EQ(FillCropRect(c.w, c.h, c.sw, c.sh), c.crop) << c.what;
@@ -207,17 +209,15 @@ TEST(ChooseDctScale, SmallestScaleStillCoveringTheScreen) {
     int expected;
   };
   const Case cases[] = {
-      {4000, 3000, 1, 1920, 1080, 2},   // 12 MP: 2000 x 1500
-      {8000, 6000, 1, 1920, 1080, 4},   // 48 MP: 2000 x 1500
-      {8000, 6000, 1, 3840, 2160, 2},
-      {4000, 3000, 1, 3840, 2160, 1},
-      {15360, 8640, 1, 1920, 1080, 8},  // exactly 8 times the screen
-      {15359, 8640, 1, 1920, 1080, 8},  // rounded up, 1920 still
-      {15352, 8640, 1, 1920, 1080, 4},  // 1919 at 1/8
-      {3000, 4000, 1, 1920, 1080, 1},   // portrait: its width is what counts
-      {4000, 3000, 6, 1920, 1080, 1},   // turned upright it is 3000 wide
-      {4000, 3000, 6, 1080, 1920, 2},
-      {640, 480, 1, 1920, 1080, 1},     // smaller than the screen
+      {4000, 3000, 1, 1920, 1080, 2},  // 12 MP: 2000 x 1500
+      {8000, 6000, 1, 1920, 1080, 4},  // 48 MP: 2000 x 1500
+      {8000, 6000, 1, 3840, 2160, 2},  {4000, 3000, 1, 3840, 2160, 1},
+      {15360, 8640, 1, 1920, 1080, 8},                                // exactly 8 times the screen
+      {15359, 8640, 1, 1920, 1080, 8},                                // rounded up, 1920 still
+      {15352, 8640, 1, 1920, 1080, 4},                                // 1919 at 1/8
+      {3000, 4000, 1, 1920, 1080, 1},                                 // portrait: its width is what counts
+      {4000, 3000, 6, 1920, 1080, 1},                                 // turned upright it is 3000 wide
+      {4000, 3000, 6, 1080, 1920, 2},  {640, 480, 1, 1920, 1080, 1},  // smaller than the screen
   };
   for (const Case& c : cases)
     EXPECT_EQ(ChooseDctScale(c.w, c.h, c.orientation, c.sw, c.sh), c.expected) << c.w << " x " << c.h;
@@ -305,7 +305,8 @@ TEST(UserPicture, BrokenFilesAreRefusedAndLeaveDestAsItWas) {
   bigPng[16] = 0, bigPng[17] = 0, bigPng[18] = 0x4E, bigPng[19] = 0x20;
   bigPng[20] = 0, bigPng[21] = 0, bigPng[22] = 0x4E, bigPng[23] = 0x20;
   const uLong crc = crc32(0, bigPng.data() + 12, 17);  // the header chunk's own check
-  bigPng[29] = uint8_t(crc >> 24), bigPng[30] = uint8_t(crc >> 16), bigPng[31] = uint8_t(crc >> 8), bigPng[32] = uint8_t(crc);
+  bigPng[29] = uint8_t(crc >> 24), bigPng[30] = uint8_t(crc >> 16), bigPng[31] = uint8_t(crc >> 8),
+  bigPng[32] = uint8_t(crc);
   std::vector<uint8_t> bigJpeg = jpeg;
   for (size_t i = 2; i + 8 < bigJpeg.size(); ++i)
     if (bigJpeg[i] == 0xFF && bigJpeg[i + 1] == 0xC0) {

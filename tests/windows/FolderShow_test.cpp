@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "base/Random.h"
 #include "imaging/PictureLoader.h"
 #include "imaging/UserPicture.h"
 #include "shell/Settings.h"
 #include "show/ufmMain.h"
 #include "ui/Application.h"
-#include "base/Random.h"
 
 namespace corvelle {
 namespace {
@@ -114,7 +114,8 @@ class FolderShow : public testing::Test {
   }
   void Put(const std::wstring& name, const std::vector<uint8_t>& data) {
     const std::wstring path = root + L"\\" + name;
-    const HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE f =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(f, INVALID_HANDLE_VALUE);
     DWORD written = 0;
     WriteFile(f, data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
