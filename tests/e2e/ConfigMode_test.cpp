@@ -112,9 +112,11 @@ TEST_F(ConfigMode, TheSliderMovedByTheKeyboardIsStoredAtItsLastPosition) {
 
 TEST_F(ConfigMode, ArrowKeysMoveTheFocusSpaceTogglesTheFocusedBoxAndEnterPressesOk) {
   auto dialog = StartDialog();
-  // From OK: Up, back around to "Exit on mouse move"; Left, back to "Hide clock"; Down and
-  // Right, on to "Exit on mouse move" and around to OK.
-  Xdo("key Up space Left space Down Right Return");
+  // From OK: Up, back around to "Browse..." and the path field, which keeps its arrows;
+  // Shift+Tab past the pictures group's checked choice to "Exit on mouse move"; Left, back to
+  // "Hide clock"; Down and Right, on to "Exit on mouse move" and the built-in choice; Tab
+  // through the group and Right around to OK.
+  Xdo("key Up Up shift+Tab shift+Tab space Left space Down Right Tab Tab Right Return");
   ExpectEndsCleanly(*dialog, "Return on OK");
   TSettings expected;
   expected.HideClock = true;
