@@ -72,12 +72,35 @@ class TfmSlideShow : public TForm {
   bool LoadFolderPicture(TFastDIB& Dest);
   // True when the folder's only usable picture is on screen and stays there.
   bool HoldsOnlyPicture();
+  // A new frame of EffectFrame, with the clock over it, onto the window.
   void PresentFrame();
+  // While holding a picture: redraws the clock's band only when its text has changed.
+  void RefreshClock();
+  // What the window shows since the last presentation, onto dc (WM_PAINT).
+  void PaintScreen(HDC dc);
+
+  // Where presentations draw; null: the window's client area. Tests point it at a bitmap of
+  // their own to see every pixel that would reach the window, when it would.
+  HDC PresentTarget = nullptr;
 
  protected:
   friend class TForm;
   TfmSlideShow();
   bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+ private:
+  void Paint();
+  // EffectFrame's rows from ClockBandTop down, with the clock over them, into ScreenFrame.
+  void ComposeClockBand(const std::string& text);
+  // Draws through PresentTarget or the window's device context.
+  template <class Draw>
+  void DrawOnWindow(Draw draw);
+
+  // The window shows EffectFrame above this on-screen row and ScreenFrame from it down (all
+  // of EffectFrame with the clock hidden): only the clock's band is ever composed.
+  int32_t ClockBandTop = -1;
+  std::string ShownClockText;
+  bool Presented = false;  // a frame has reached the window
 };
 
 extern TfmSlideShow* fmSlideShow;
@@ -93,7 +116,7 @@ extern void (*ShowPictureLoader)(int32_t Index, TFastDIB& Dest, TJpegFriend& dec
 // the user's long time format: the clock text.
 std::string FormatTimeOfDay(const SYSTEMTIME* time, const char* format);
 std::string ClockText();
-// What PresentFrame draws as the clock; tests put a fixed time in a given format here.
+// What presentation draws as the clock; tests put a fixed time in a given format here.
 extern std::string (*ClockTextSource)();
 
 }  // namespace corvelle

@@ -124,7 +124,7 @@ void TfmSlideShow::ChangePicTimerTimer(TObject*) {
 }
 
 void TfmSlideShow::StatTimerTimer(TObject*) {
-  PresentFrame();
+  RefreshClock();
 }
 
 void TfmSlideShow::TransitionFrame(TObject*) {

@@ -1,10 +1,26 @@
-// Every image that reaches the screen: EffectFrame, the clock over a copy of it, one block
-// transfer onto the window.
+// Every image that reaches the screen: EffectFrame with the clock over it, composed off
+// screen and drawn onto the window in one presentation.
+//
+// Only the clock's band, full-width rows at the bottom, is composed in ScreenFrame; the rows
+// above it are drawn straight from EffectFrame. The two parts do not overlap and each gets
+// its final pixels, so the window shows exactly the whole composed frame, without a full
+// copy per frame. Between transitions EffectFrame stands still, so a presentation is due
+// only when the clock's text changes, and then only for its band.
+#include <algorithm>
+
 #include "shell/Settings.h"
 #include "show/ClockLayout.h"
 #include "show/ufmMain.h"
 
 namespace corvelle {
+
+namespace {
+
+// Rows above the clock's character cell that its band covers as well, in case a face draws
+// glyphs higher than the cell; one that reaches further widens the band (ComposeClockBand).
+constexpr int32_t kClockBandMargin = kClockMetrics.FontHeight;
+
+}  // namespace
 
 std::string FormatTimeOfDay(const SYSTEMTIME* time, const char* format) {
   char text[128];
@@ -19,19 +35,77 @@ std::string ClockText() {
 
 std::string (*ClockTextSource)() = ClockText;
 
-void TfmSlideShow::PresentFrame() {
-  ScreenFrame.CopyRect(EffectFrame, 0, 0, EffectFrame.Width(), EffectFrame.Height(), 0, 0);
-  if (!Settings.HideClock) {
-    // Measured with the frame's own font: a 12-hour text can be wider than the clock's box.
-    const std::string text = ClockTextSource();
-    const TClockPosition at = ClockPosition(ScreenFrame.TextWidth(text), ScreenFrame.Width(), ScreenFrame.Height());
-    ScreenFrame.TextOut(at.X, at.Y, text);
+template <class Draw>
+void TfmSlideShow::DrawOnWindow(Draw draw) {
+  if (PresentTarget) {
+    draw(PresentTarget);
+    return;
   }
   HWND window = Handle();
   HDC dc = GetDC(window);
   if (!dc) return;
-  ScreenFrame.DrawTo(dc, 0, 0);
+  draw(dc);
   ReleaseDC(window, dc);
+}
+
+void TfmSlideShow::ComposeClockBand(const std::string& text) {
+  const int32_t width = ScreenFrame.Width(), height = ScreenFrame.Height();
+  // Measured with the frame's own font: a 12-hour text can be wider than the clock's box.
+  const TClockPosition at = ClockPosition(ScreenFrame.TextWidth(text), width, height);
+  if (ClockBandTop < 0) ClockBandTop = std::clamp(at.Y - kClockBandMargin, 0, height);
+  HDC dc = static_cast<HDC>(ScreenFrame.DC());
+  for (;;) {
+    const int32_t top = ClockBandTop;
+    ScreenFrame.CopyRect(EffectFrame, 0, top, width, height - top, 0, top);
+    SetBoundsRect(dc, nullptr, DCB_RESET | DCB_ENABLE);
+    ScreenFrame.TextOut(at.X, at.Y, text);
+    RECT drawn{};
+    const UINT bounds = GetBoundsRect(dc, &drawn, DCB_RESET);
+    SetBoundsRect(dc, nullptr, DCB_DISABLE);
+    // Glyphs above the band, or drawing whose extent is unknown: the band grows for good
+    // (at most to the whole frame) and this frame is composed again.
+    const int32_t needed = bounds == 0 ? 0 : bounds == DCB_SET ? std::max<int32_t>(drawn.top, 0) : top;
+    if (needed >= top) break;
+    ClockBandTop = needed;
+  }
+  ShownClockText = text;
+}
+
+void TfmSlideShow::PresentFrame() {
+  if (!Settings.HideClock) ComposeClockBand(ClockTextSource());
+  DrawOnWindow([this](HDC dc) { PaintScreen(dc); });
+  Presented = true;
+}
+
+void TfmSlideShow::RefreshClock() {
+  if (Settings.HideClock || !Presented) return;
+  const std::string text = ClockTextSource();
+  if (text == ShownClockText) return;
+  ComposeClockBand(text);
+  const int32_t top = ClockBandTop;
+  DrawOnWindow([&](HDC dc) {
+    BitBlt(dc, 0, top, ScreenFrame.Width(), ScreenFrame.Height() - top, static_cast<HDC>(ScreenFrame.DC()), 0, top,
+           SRCCOPY);
+  });
+}
+
+void TfmSlideShow::PaintScreen(HDC dc) {
+  if (Settings.HideClock) {
+    EffectFrame.DrawTo(dc, 0, 0);
+    return;
+  }
+  const int32_t width = ScreenFrame.Width(), height = ScreenFrame.Height(), top = std::max(ClockBandTop, 0);
+  // A DIB section shows right side up whatever its row order.
+  BitBlt(dc, 0, 0, width, top, static_cast<HDC>(EffectFrame.DC()), 0, 0, SRCCOPY);
+  BitBlt(dc, 0, top, width, height - top, static_cast<HDC>(ScreenFrame.DC()), 0, top, SRCCOPY);
+}
+
+void TfmSlideShow::Paint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(Handle(), &ps);
+  // Before the first frame the window shows nothing of the show yet.
+  if (dc && Presented) PaintScreen(dc);
+  EndPaint(Handle(), &ps);
 }
 
 }  // namespace corvelle

@@ -81,6 +81,10 @@ bool TfmSlideShow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
     case WM_ERASEBKGND:
       result = 1;
       return true;
+    case WM_PAINT:
+      Paint();
+      result = 0;
+      return true;
     case WM_EFFECT_DONE:
       EffectDone();
       result = 0;

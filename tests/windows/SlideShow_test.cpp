@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "base/Exceptions.h"
@@ -52,7 +53,8 @@ class SlideShow : public testing::Test {
     Settings = TSettings{};
   }
   void TearDown() override {
-    TForm::Free(form);
+    if (form) TForm::Free(form);
+    form = nullptr;
     Pump();
     Settings = TSettings{};
     ClockTextSource = ClockText;
@@ -289,15 +291,12 @@ TEST_F(SlideShow, LaterSizeNotificationsChangeNothing) {
   }
 }
 
-TEST_F(SlideShow, PresentFrameWithoutClockShowsExactlyTheEffectFrame) {
-  TSettings s;
-  s.HideClock = true;
-  Start(s);
-  Finish();
-  const auto effect = Bytes(form->EffectFrame);
-  form->PresentFrame();
-  EXPECT_EQ(Bytes(form->ScreenFrame), effect);
-  EXPECT_EQ(Bytes(form->EffectFrame), effect);
+// ---- presentation ------------------------------------------------------------------------
+
+// The clock the presentation tests set by hand.
+std::string gClockText = "12:00:00";
+std::string TestClock() {
+  return gClockText;
 }
 
 // 19:07:32 in the format the test names, whatever the locale's own is.
@@ -324,9 +323,108 @@ void ClockFrame(TFastDIB& frame, int32_t width, int32_t height) {
   SetBkMode(static_cast<HDC>(frame.DC()), TRANSPARENT);
 }
 
-TEST_F(SlideShow, PresentFrameDrawsTheClockOnlyInItsBoxAtTheBottomRight) {
+// The colour bytes of every pixel, in on-screen order: what a window shows of a buffer.
+std::vector<uint8_t> Colours(const TFastDIB& b) {
+  std::vector<uint8_t> out;
+  for (int32_t row = 0; row < b.AbsHeight(); ++row)
+    for (int32_t x = 0; x < b.Width(); ++x) out.insert(out.end(), b.Row(row) + 4 * x, b.Row(row) + 4 * x + 3);
+  return out;
+}
+
+class Presentation : public SlideShow {
+ protected:
+  // Starts the show with its presentations drawn into `window`, a bitmap of the screen's size
+  // that keeps whatever reaches it, as a window does; the clock reads gClockText.
+  void StartPresenting(const TSettings& settings) {
+    gClockText = "12:00:00";
+    Start(settings);
+    window.Allocate(kW, kH, 32);
+    ClockTextSource = TestClock;
+    form->PresentTarget = static_cast<HDC>(window.DC());
+    model.Allocate(kW, kH, 32);
+    model.SetFont("Verdana", 35);
+    model.SetTextColor(65280);
+    SetBkMode(static_cast<HDC>(model.DC()), TRANSPARENT);
+  }
+  // What every presentation drew before it learnt to skip unchanged pixels: a whole copy of
+  // EffectFrame with the clock over it.
+  std::vector<uint8_t> FullPresentation() {
+    model.CopyRect(form->EffectFrame, 0, 0, kW, kH, 0, 0);
+    if (!Settings.HideClock) {
+      const TClockPosition at = ClockPosition(model.TextWidth(gClockText), kW, kH);
+      model.TextOut(at.X, at.Y, gClockText);
+    }
+    return Colours(model);
+  }
+  void Hold() { form->StatTimerTimer(&form->StatTimer); }
+
+  TFastDIB window, model;
+};
+
+// At every moment the window shows what a full presentation of the current EffectFrame and
+// clock text shows: through a whole transition (the clock changing part-way), while holding
+// (ticks with and without a new text), and when repainted after an invalidation.
+TEST_F(Presentation, TheWindowAlwaysShowsTheWholeFrameWithTheCurrentClock) {
+  for (bool hideClock : {false, true}) {
+    SCOPED_TRACE(hideClock ? "clock hidden" : "clock shown");
+    TSettings s;
+    s.HideClock = hideClock;
+    StartPresenting(s);
+    for (int tick = 0; form->Transition && tick < 400; ++tick) {
+      if (tick % 7 == 3) gClockText = "12:00:0" + std::to_string(tick % 10);
+      Tick();
+      ASSERT_EQ(Colours(window), FullPresentation()) << "tick " << tick;
+      Pump();
+    }
+    ASSERT_EQ(form->Transition, nullptr);
+    for (int hold = 0; hold < 20; ++hold) {
+      if (hold % 5 == 2) gClockText = "12:00:1" + std::to_string(hold % 10);
+      Hold();
+      ASSERT_EQ(Colours(window), FullPresentation()) << "holding tick " << hold;
+    }
+    TFastDIB repainted;
+    repainted.Allocate(kW, kH, 32);
+    form->PaintScreen(static_cast<HDC>(repainted.DC()));
+    EXPECT_EQ(Colours(repainted), FullPresentation()) << "a repaint draws the whole frame";
+    TearDown();
+  }
+}
+
+// Holding a picture, nothing reaches the window until the clock's text changes, and then
+// only the clock's band at the bottom; with the clock hidden nothing at all.
+TEST_F(Presentation, HoldingAPictureDrawsOnlyANewClockText) {
+  for (bool hideClock : {false, true}) {
+    SCOPED_TRACE(hideClock ? "clock hidden" : "clock shown");
+    TSettings s;
+    s.HideClock = hideClock;
+    StartPresenting(s);
+    Finish();
+    std::memset(window.Bits(), 0x5A, window.SizeBytes());
+    const auto untouched = Bytes(window);
+    for (int hold = 0; hold < 3; ++hold) Hold();
+    EXPECT_EQ(Bytes(window), untouched) << "the same clock text drew something";
+
+    gClockText = "12:00:01";
+    Hold();
+    const auto after = Bytes(window);
+    const size_t stride = static_cast<size_t>(window.Stride());
+    // Storage is bottom-up: the clock's cell is the first 35 storage rows.
+    size_t firstChanged = after.size(), lastChanged = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+      if (after[i] != untouched[i]) firstChanged = std::min(firstChanged, i), lastChanged = i;
+    if (hideClock) {
+      EXPECT_EQ(firstChanged, after.size()) << "a hidden clock drew something";
+    } else {
+      ASSERT_LT(firstChanged, after.size()) << "the new clock text was not drawn";
+      EXPECT_LT(lastChanged / stride, 35u + 35u) << "rows far above the clock's cell were drawn again";
+    }
+    TearDown();
+  }
+}
+
+TEST_F(Presentation, EffectFrameNeverHoldsTheClockAndTheClockStaysInItsBoxAtTheBottomRight) {
+  StartPresenting(TSettings{});
   ClockTextSource = FixedClock("HH:mm:ss");
-  Start(TSettings{});
   Finish();
   // A black frame shows the green glyphs plainly.
   std::memset(form->EffectFrame.Bits(), 0, form->EffectFrame.SizeBytes());
@@ -334,18 +432,16 @@ TEST_F(SlideShow, PresentFrameDrawsTheClockOnlyInItsBoxAtTheBottomRight) {
   form->PresentFrame();
   EXPECT_EQ(Bytes(form->EffectFrame), effect) << "EffectFrame never holds the clock";
 
-  const TFastDIB& screen = form->ScreenFrame;
   int green = 0, lowestRowFromTop = -1;
-  for (int32_t row = 0; row < screen.Height(); ++row) {
-    const int32_t yFromTop = screen.Height() - 1 - row;
-    for (int32_t x = 0; x < screen.Width(); ++x) {
-      const uint8_t* p = screen.Row(row) + x * 4;
-      if (p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 0) continue;
+  for (int32_t row = 0; row < window.Height(); ++row) {
+    const int32_t yFromTop = window.Height() - 1 - row;
+    for (int32_t x = 0; x < window.Width(); ++x) {
+      const uint8_t* p = window.Row(row) + x * 4;
+      if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
       ASSERT_GE(x, kW - 150) << "clock pixel left of its box at y " << yFromTop;
       ASSERT_GE(yFromTop, kH - 35) << "clock pixel above its box at x " << x;
       EXPECT_EQ(p[0], 0);
       EXPECT_EQ(p[2], 0);
-      EXPECT_EQ(p[3], 0);
       ++green;
       lowestRowFromTop = std::max(lowestRowFromTop, yFromTop);
     }
@@ -369,6 +465,9 @@ TEST_P(ClockOnTheFrame, FitsInItsBoxOrEndsAtTheRightEdgeNeverCut) {
   Start(TSettings{}, 1, w, h);
   Finish();
   std::memset(form->EffectFrame.Bits(), 0, form->EffectFrame.SizeBytes());
+  TFastDIB window;
+  window.Allocate(w, h, 32);
+  form->PresentTarget = static_cast<HDC>(window.DC());
   form->PresentFrame();
   const std::string text = ClockTextSource();
   ASSERT_EQ(text, GetParam().text);
@@ -387,11 +486,11 @@ TEST_P(ClockOnTheFrame, FitsInItsBoxOrEndsAtTheRightEdgeNeverCut) {
     alone.TextOut(0, h - 35, text);
     expected.CopyRect(alone, w - width, 0, width, h, 0, 0);
   }
-  EXPECT_EQ(Bytes(form->ScreenFrame), Bytes(expected)) << text;
+  EXPECT_EQ(Colours(window), Colours(expected)) << text;
   int rightmost = -1;
   for (int32_t row = 0; row < h; ++row)
     for (int32_t x = 0; x < w; ++x)
-      if (form->ScreenFrame.Row(row)[x * 4 + 1]) rightmost = std::max(rightmost, x);
+      if (window.Row(row)[x * 4 + 1]) rightmost = std::max(rightmost, x);
   if (!GetParam().fits) {
     EXPECT_GE(rightmost, w - 8) << "the text does not reach the right edge";
   }
