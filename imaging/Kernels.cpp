@@ -19,6 +19,7 @@ constexpr TImagingKernels kReference{
     .RotoZoomNearest = RotoZoomNearestReference,
     .RotoZoomSmoothPacked8 = RotoZoomSmoothPacked8Reference,
     .RotoZoomSmoothWide16 = RotoZoomSmoothWide16Reference,
+    .RotoZoomMasked = RotoZoomMaskedReference,
     .CrossBlend = CrossBlendReference,
     .MaskDissolve = MaskDissolveReference,
 };
@@ -34,6 +35,7 @@ constexpr TImagingKernels kSse2 = [] {
   set.ResampleGaussian = ResampleGaussianSse2;
   set.RotoZoomNearest = RotoZoomNearestSse2;
   set.RotoZoomSmoothPacked8 = RotoZoomSmoothPacked8Sse2;
+  set.RotoZoomMasked = RotoZoomMaskedSse2;
   set.CrossBlend = CrossBlendSse2;
   set.MaskDissolve = MaskDissolveSse2;
   return set;
@@ -48,6 +50,7 @@ constexpr TImagingKernels kAvx2 = [] {
   set.ResampleGaussian = ResampleGaussianAvx2;
   set.RotoZoomNearest = RotoZoomNearestAvx2;
   set.RotoZoomSmoothPacked8 = RotoZoomSmoothPacked8Avx2;
+  set.RotoZoomMasked = RotoZoomMaskedAvx2;
   set.CrossBlend = CrossBlendAvx2;
   set.MaskDissolve = MaskDissolveAvx2;
   return set;

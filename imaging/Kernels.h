@@ -17,6 +17,8 @@
 
 namespace corvelle {
 
+struct TMaskLevels;  // TransitionOps.h
+
 enum class TKernelSet {
   Reference,  // the scalar references
   Sse2,       // every x86-64 processor
@@ -36,6 +38,9 @@ using TCopyRowsKernel = void(uint8_t* dest, ptrdiff_t destStride, const uint8_t*
 using TScaleKernel = void(const TFastDIB& src, TFastDIB& dest);
 using TRotoZoomKernel = void(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
                              int32_t cosFactor);
+// Without smoothing or with the Packed8 smoothing, only where the mask's levels admit.
+using TRotoZoomMaskedKernel = void(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
+                                   int32_t cosFactor, bool smooth, const TMaskLevels& levels);
 using TCrossBlendKernel = void(TFastDIB& dest, const TFastDIB& a, const TFastDIB& b, int32_t weight);
 using TMaskDissolveKernel = void(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor,
                                  int32_t threshold);
@@ -48,6 +53,7 @@ struct TImagingKernels {
   TRotoZoomKernel* RotoZoomNearest;
   TRotoZoomKernel* RotoZoomSmoothPacked8;
   TRotoZoomKernel* RotoZoomSmoothWide16;
+  TRotoZoomMaskedKernel* RotoZoomMasked;
   TCrossBlendKernel* CrossBlend;
   TMaskDissolveKernel* MaskDissolve;
 };

@@ -41,45 +41,81 @@ void SetRotoZoomSmoothPath(TSmoothPath path) {
   CurrentSmoothPath() = path;
 }
 
-void RotoZoomNearestReference(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
-                              int32_t cosFactor) {
+namespace {
+
+// Nearest sampling: the source pixel (u >> 16, v >> 16), the positions taken unsigned so that
+// a negative one lies far beyond any width. False where nothing is drawn.
+bool NearestSample(const TFastDIB& src, uint32_t u, uint32_t v, uint8_t* out) {
+  const uint32_t sx = u >> 16, sy = v >> 16;
+  if (sx >= static_cast<uint32_t>(src.Width()) || sy >= static_cast<uint32_t>(src.AbsHeight())) return false;
+  std::memcpy(out, src.Row(static_cast<int32_t>(sy)) + size_t{4} * sx, 4);
+  return true;
+}
+
+// Smoothing with 8-bit fractions, all four bytes; drawn only where the whole 2x2 square lies
+// inside the source.
+bool SmoothPacked8Sample(const TFastDIB& src, uint32_t u, uint32_t v, uint8_t* out) {
+  const int32_t w = src.Width(), h = src.AbsHeight();
+  const int32_t sx = SignedWhole(u), sy = SignedWhole(v);
+  if (sx < 0 || sx >= w - 1 || sy < 0 || sy >= h - 1) return false;
+  const uint32_t fx = (u & 0xFFFFu) >> 8, fy = (v & 0xFFFFu) >> 8;
+  const uint8_t* p00 = src.Row(sy) + size_t{4} * static_cast<uint32_t>(sx);
+  const uint8_t* p10 = p00 + 4;
+  const uint8_t* p01 = src.Row(sy + 1) + size_t{4} * static_cast<uint32_t>(sx);
+  const uint8_t* p11 = p01 + 4;
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t top = (p00[i] * (256u - fx) + p10[i] * fx) >> 8;
+    const uint32_t bottom = (p01[i] * (256u - fx) + p11[i] * fx) >> 8;
+    out[i] = static_cast<uint8_t>((top * (256u - fy) + bottom * fy) >> 8);
+  }
+  return true;
+}
+
+// Every destination pixel that `drawn(x, y)` admits, sampled along the rows in increasing
+// order, left to right.
+template <class Sample, class Drawn>
+void DrawRows(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor, int32_t cosFactor,
+              Sample sample, Drawn drawn) {
   const int32_t w = src.Width(), h = src.AbsHeight(), dw = dest.Width(), dh = dest.AbsHeight();
   const uint32_t s = static_cast<uint32_t>(sinFactor), c = static_cast<uint32_t>(cosFactor);
   for (int32_t y = 0; y < dh; ++y) {
     TRotoZoomRow pos = RotoZoomRowStart(w, h, dw, dh, cx, cy, sinFactor, cosFactor, y);
     uint8_t* out = dest.Row(y);
-    for (int32_t x = 0; x < dw; ++x, pos.U += c, pos.V += s, out += 4) {
-      // Unsigned, so that a negative position lies far beyond any width.
-      const uint32_t sx = pos.U >> 16, sy = pos.V >> 16;
-      if (sx < static_cast<uint32_t>(w) && sy < static_cast<uint32_t>(h))
-        std::memcpy(out, src.Row(static_cast<int32_t>(sy)) + size_t{4} * sx, 4);
-    }
+    for (int32_t x = 0; x < dw; ++x, pos.U += c, pos.V += s, out += 4)
+      if (drawn(x, y)) sample(src, pos.U, pos.V, out);
   }
+}
+
+constexpr auto kEveryPixel = [](int32_t, int32_t) { return true; };
+
+}  // namespace
+
+void RotoZoomNearestReference(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
+                              int32_t cosFactor) {
+  DrawRows(src, dest, cx, cy, sinFactor, cosFactor, NearestSample, kEveryPixel);
 }
 
 void RotoZoomSmoothPacked8Reference(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
                                     int32_t cosFactor) {
-  const int32_t w = src.Width(), h = src.AbsHeight(), dw = dest.Width(), dh = dest.AbsHeight();
-  const uint32_t s = static_cast<uint32_t>(sinFactor), c = static_cast<uint32_t>(cosFactor);
-  for (int32_t y = 0; y < dh; ++y) {
-    TRotoZoomRow pos = RotoZoomRowStart(w, h, dw, dh, cx, cy, sinFactor, cosFactor, y);
-    uint8_t* out = dest.Row(y);
-    for (int32_t x = 0; x < dw; ++x, pos.U += c, pos.V += s, out += 4) {
-      const int32_t sx = SignedWhole(pos.U), sy = SignedWhole(pos.V);
-      // The whole 2x2 square must lie inside the source.
-      if (sx < 0 || sx >= w - 1 || sy < 0 || sy >= h - 1) continue;
-      const uint32_t fx = (pos.U & 0xFFFFu) >> 8, fy = (pos.V & 0xFFFFu) >> 8;
-      const uint8_t* p00 = src.Row(sy) + size_t{4} * static_cast<uint32_t>(sx);
-      const uint8_t* p10 = p00 + 4;
-      const uint8_t* p01 = src.Row(sy + 1) + size_t{4} * static_cast<uint32_t>(sx);
-      const uint8_t* p11 = p01 + 4;
-      for (int i = 0; i < 4; ++i) {
-        const uint32_t top = (p00[i] * (256u - fx) + p10[i] * fx) >> 8;
-        const uint32_t bottom = (p01[i] * (256u - fx) + p11[i] * fx) >> 8;
-        out[i] = static_cast<uint8_t>((top * (256u - fy) + bottom * fy) >> 8);
-      }
-    }
-  }
+  DrawRows(src, dest, cx, cy, sinFactor, cosFactor, SmoothPacked8Sample, kEveryPixel);
+}
+
+void RotoZoomMaskedReference(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
+                             int32_t cosFactor, bool smooth, const TMaskLevels& levels) {
+  const auto drawn = [&](int32_t x, int32_t y) { return levels.Admits(levels.Mask->Row(y)[x]); };
+  if (smooth)
+    DrawRows(src, dest, cx, cy, sinFactor, cosFactor, SmoothPacked8Sample, drawn);
+  else
+    DrawRows(src, dest, cx, cy, sinFactor, cosFactor, NearestSample, drawn);
+}
+
+bool RotoZoomPixel(const TFastDIB& src, int32_t destWidth, int32_t destHeight, int32_t cx, int32_t cy,
+                   int32_t sinFactor, int32_t cosFactor, bool smooth, int32_t x, int32_t y, uint8_t* out) {
+  const TRotoZoomRow row =
+      RotoZoomRowStart(src.Width(), src.AbsHeight(), destWidth, destHeight, cx, cy, sinFactor, cosFactor, y);
+  const uint32_t u = row.U + static_cast<uint32_t>(cosFactor) * static_cast<uint32_t>(x);
+  const uint32_t v = row.V + static_cast<uint32_t>(sinFactor) * static_cast<uint32_t>(x);
+  return smooth ? SmoothPacked8Sample(src, u, v, out) : NearestSample(src, u, v, out);
 }
 
 void RotoZoomSmoothWide16Reference(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,

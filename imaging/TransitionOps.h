@@ -93,6 +93,28 @@ void RotoZoomSmoothPacked8Reference(const TFastDIB& src, TFastDIB& dest, int32_t
 void RotoZoomSmoothWide16Reference(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
                                    int32_t cosFactor);
 
+// The pixels of a frame that one part of the mask dissolve needs: those whose level
+// b = mask ^ MaskXor lies in [Low, High). Mask is 8 bits per pixel, of the destination's size.
+struct TMaskLevels {
+  const TFastDIB* Mask;
+  uint8_t MaskXor;
+  int32_t Low, High;
+  bool Admits(uint8_t maskValue) const {
+    const int32_t b = maskValue ^ MaskXor;
+    return b >= Low && b < High;
+  }
+};
+
+// DrawRotoZoom without smoothing or with the Packed8 smoothing, writing only the destination
+// pixels that `levels` admits; all others keep their content. Sizes as above.
+void RotoZoomMaskedReference(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
+                             int32_t cosFactor, bool smooth, const TMaskLevels& levels);
+
+// The one pixel (x, y) of such a draw into a destination of destWidth x destHeight: false
+// where the draw leaves it alone.
+bool RotoZoomPixel(const TFastDIB& src, int32_t destWidth, int32_t destHeight, int32_t cx, int32_t cy,
+                   int32_t sinFactor, int32_t cosFactor, bool smooth, int32_t x, int32_t y, uint8_t* out);
+
 // ---- CrossBlend -------------------------------------------------------------------------
 
 // dest := B + floor((A - B) * weight / 256) for every byte of every row's pixel data. The

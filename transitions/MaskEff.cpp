@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/Exceptions.h"
+#include "imaging/Kernels.h"
 #include "imaging/MaskDissolve.h"
 #include "imaging/PictureLoader.h"
 #include "imaging/TransitionOps.h"  // kGaussianFilter
@@ -31,6 +32,9 @@ void TMaskEff::Start() {
   MovedTarget.CopyFrom(Buffer(Dest), false);
   PrepareMask();
   InitMotion();
+  uint8_t sourceAlpha = 0, destAlpha = 0;
+  fuse_ = Kernels().Set != TKernelSet::Reference && Rotozoom && Source && Source != Dest &&
+          UniformFourthByte(*Source, sourceAlpha) && UniformFourthByte(*Dest, destAlpha) && sourceAlpha == destAlpha;
   TTransitionEffect::Start();
 }
 
@@ -46,8 +50,10 @@ void TMaskEff::PrepareMask() {
 void TMaskEff::Step() {
   try {
     if (Rotozoom) {
-      StepMotion();
-      Dissolve(MovedTarget);
+      if (!fuse_ || !StepFused()) {
+        StepMotion();
+        Dissolve(MovedTarget);
+      }
     } else {
       Dissolve(Buffer(Target));
     }

@@ -4,8 +4,11 @@
 //
 // Every update is evaluated in extended precision from the single-precision fields and
 // stored back with single precision.
+#include <algorithm>
 #include <cmath>
 
+#include "imaging/MaskDissolve.h"
+#include "imaging/MotionFrame.h"
 #include "transitions/uEffects.h"
 
 namespace corvelle {
@@ -36,6 +39,60 @@ void TMaskEff::StepMotion() {
   TargetAngle = static_cast<float>(TargetAngle - static_cast<long double>(TargetAngleStep));
   TargetZoomStep = static_cast<float>(0.96L * TargetZoomStep);
   TargetAngleStep = static_cast<float>(0.96L * TargetAngleStep);
+}
+
+bool TMaskEff::StepFused() {
+  TFastDIB& dest = Buffer(Dest);
+  const TFastDIB& source = Buffer(Source);
+  const TFastDIB& target = Buffer(Target);
+  const auto sameFrame = [&](const TFastDIB& b, int bpp) {
+    return b.Width() == dest.Width() && b.AbsHeight() == dest.AbsHeight() && b.Bpp() == bpp;
+  };
+  // Anything unusual (the Wide16 smoothing, buffers of other sizes, which make the unfused
+  // frame fail part-way, a frame without a threshold) takes the unfused frame.
+  if (Smooth && RotoZoomSmoothPath() != TSmoothPath::Packed8) return false;
+  if (dest.Bpp() != 32 || !sameFrame(source, 32) || !sameFrame(target, 32) || !sameFrame(MovedTarget, 32) ||
+      !sameFrame(Mask, 8) || dest.Width() == 0 || dest.AbsHeight() == 0)
+    return false;
+  int32_t a;
+  try {
+    a = std::clamp(DissolveThreshold(Frame, Frames), -32, 256);
+  } catch (...) {
+    return false;
+  }
+  const int32_t cx = dest.Width() / 2, cy = dest.Height() / 2;
+
+  const TRotoZoomFactors outgoing = RotoZoomFactors(SourceAngle, SourceZoom, 2);
+  SourceZoom = static_cast<float>(SourceZoom + 0.002L);
+  SourceAngle = static_cast<float>(SourceAngle + 4.0L / Frames);
+  const TRotoZoomCall outgoingCall{cx, cy, outgoing.Sine, outgoing.Cosine, Smooth};
+  TRotoZoomFactors incoming;
+  try {
+    incoming = RotoZoomFactors(TargetAngle, TargetZoom, 2);
+  } catch (...) {
+    // As the unfused frame: the outgoing picture drawn, then the error.
+    source.DrawRotoZoom(dest, cx, cy, outgoing.Sine, outgoing.Cosine, Smooth);
+    throw;
+  }
+  const TRotoZoomCall incomingCall{cx, cy, incoming.Sine, incoming.Cosine, Smooth};
+
+  // Levels below a take the incoming colour outright, levels from a + 32 keep the outgoing
+  // picture; the dissolve reads MovedTarget below a + 32 only.
+  const int32_t needed = std::min(a + 32, 256);
+  DrawRotoZoomMasked(source, dest, outgoingCall, {&Mask, MaskXor, a, 256});
+  DrawRotoZoomMasked(target, MovedTarget, incomingCall, {&Mask, MaskXor, 0, needed});
+  // Pixels read for the first time hold what the skipped draws would have left there.
+  if (needed > keptBelow_)
+    RestoreUndrawn(target, MovedTarget, incomingCall, incomingDraws_, {&Mask, MaskXor, keptBelow_, needed});
+  keptBelow_ = std::max(keptBelow_, needed);
+  incomingDraws_.push_back(incomingCall);
+
+  TargetZoom = static_cast<float>(TargetZoom - static_cast<long double>(TargetZoomStep));
+  TargetAngle = static_cast<float>(TargetAngle - static_cast<long double>(TargetAngleStep));
+  TargetZoomStep = static_cast<float>(0.96L * TargetZoomStep);
+  TargetAngleStep = static_cast<float>(0.96L * TargetAngleStep);
+  MaskDissolve(dest, MovedTarget, Mask, MaskXor, a);
+  return true;
 }
 
 }  // namespace corvelle

@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Events.h"
 #include "base/Timer.h"
 #include "imaging/FastDIB.h"
+#include "imaging/MotionFrame.h"
 
 namespace corvelle {
 
@@ -114,6 +116,18 @@ class TMaskEff : public TTransitionEffect {
   // with Rotozoom on.
   void InitMotion();
   void StepMotion();
+  // The motion and the dissolve of one frame, each pixel sampled from the one picture that
+  // the mask shows there (both in the blend band). Dest ends as StepMotion and Dissolve
+  // leave it; MovedTarget is kept only where the dissolve reads it. False, with nothing
+  // drawn, where this frame cannot be drawn so.
+  bool StepFused();
+
+  // Chosen by Start: the fast kernels are in use and the fourth bytes of Dest cannot tell the
+  // frames apart (Source's are all one value, and Dest's the same), since the dissolve never
+  // writes them where the outgoing picture is not drawn.
+  bool fuse_ = false;
+  std::vector<TRotoZoomCall> incomingDraws_;  // the fused frames' draws of Target, in order
+  int32_t keptBelow_ = 0;                     // levels below this: MovedTarget kept current
 };
 
 // Frames of a mask transition: 192 - Round(speed x 18.5), ties to even. Any stored speed is

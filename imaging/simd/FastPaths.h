@@ -36,6 +36,7 @@ TCopyRowsKernel CopyRowsFast;
 #if defined(CORVELLE_X86_64)
 TScaleKernel StretchBilinearSse2, ResampleGaussianSse2;
 TRotoZoomKernel RotoZoomNearestSse2, RotoZoomSmoothPacked8Sse2;
+TRotoZoomMaskedKernel RotoZoomMaskedSse2;
 TCrossBlendKernel CrossBlendSse2;
 TMaskDissolveKernel MaskDissolveSse2;
 #endif
@@ -43,6 +44,7 @@ TMaskDissolveKernel MaskDissolveSse2;
 #if defined(CORVELLE_AVX2_PATHS)
 TScaleKernel StretchBilinearAvx2, ResampleGaussianAvx2;
 TRotoZoomKernel RotoZoomNearestAvx2, RotoZoomSmoothPacked8Avx2;
+TRotoZoomMaskedKernel RotoZoomMaskedAvx2;
 TCrossBlendKernel CrossBlendAvx2;
 TMaskDissolveKernel MaskDissolveAvx2;
 #endif

@@ -100,38 +100,56 @@ inline void SpreadFractions(typename V::T f, typename V::T& f01, typename V::T& 
 constexpr int32_t kBandRows = 64;
 constexpr int32_t kTileWidth = 64;
 
-// Run(d, u, v, out, count) draws count pixels from position (u, v), all known drawable.
+// TMaskLevels::Admits, here with internal linkage like everything compiled per set.
+inline bool Admitted(const TMaskLevels& levels, uint8_t maskValue) {
+  const int32_t b = maskValue ^ levels.MaskXor;
+  return b >= levels.Low && b < levels.High;
+}
+
+// Run(d, u, v, out, count) draws count pixels from position (u, v), all known drawable. With
+// levels, only the pixels it admits are drawn.
 template <typename Run, typename Pixel>
 void DrawTiled(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor, int32_t cosFactor,
-               bool smooth, Run run, Pixel pixel) {
+               bool smooth, Run run, Pixel pixel, const TMaskLevels* levels = nullptr) {
   const int32_t w = src.Width(), h = src.AbsHeight(), dw = dest.Width(), dh = dest.AbsHeight();
   const TDraw d{src.Row(0), static_cast<size_t>(src.Stride()), static_cast<uint32_t>(cosFactor),
                 static_cast<uint32_t>(sinFactor), static_cast<size_t>(dest.Stride())};
   const uint64_t uLimit = smooth ? SmoothLimit(w) : NearestLimit(w);
   const uint64_t vLimit = smooth ? SmoothLimit(h) : NearestLimit(h);
   TRotoZoomRow starts[kBandRows];
-  TRowRuns runs[kBandRows];
+  TRowRuns found;
+  TRowRunList runs[kBandRows];
+  size_t next[kBandRows];  // per row, the first run that the tiles to come may still reach
   for (int32_t band = 0; band < dh; band += kBandRows) {
     const int32_t rows = dh - band < kBandRows ? dh - band : kBandRows;
     for (int32_t i = 0; i < rows; ++i) {
       const int32_t y = band + i;
+      next[i] = 0;
+      runs[i].Clear();
       starts[i] = RotoZoomRowStart(w, h, dw, dh, cx, cy, sinFactor, cosFactor, y);
-      if (FindRowRuns(starts[i].U, cosFactor, uLimit, starts[i].V, sinFactor, vLimit, dw, runs[i])) continue;
+      if (FindRowRuns(starts[i].U, cosFactor, uLimit, starts[i].V, sinFactor, vLimit, dw, found)) {
+        runs[i].Set(found, levels, y, dw);
+        continue;
+      }
       // A row that wraps too often for runs (factors far beyond any zoom): the reference's
       // per-pixel test, at once.
-      runs[i].Count = 0;
       uint8_t* out = dest.Row(y);
+      const uint8_t* m = levels ? levels->Mask->Row(y) : nullptr;
       uint32_t u = starts[i].U, v = starts[i].V;
       for (int32_t x = 0; x < dw; ++x, u += d.C, v += d.S)
-        if (u < uLimit && v < vLimit) pixel(d, u, v, out + size_t{4} * static_cast<uint32_t>(x));
+        if (u < uLimit && v < vLimit && (!m || Admitted(*levels, m[x])))
+          pixel(d, u, v, out + size_t{4} * static_cast<uint32_t>(x));
     }
     for (int32_t left = 0; left < dw; left += kTileWidth) {
       const int32_t right = dw - left < kTileWidth ? dw : left + kTileWidth;
       for (int32_t i = 0; i < rows; ++i) {
         uint8_t* out = dest.Row(band + i);
-        for (int k = 0; k < runs[i].Count; ++k) {
-          const int32_t begin = runs[i].Runs[k].Begin > left ? runs[i].Runs[k].Begin : left;
-          const int32_t end = runs[i].Runs[k].End < right ? runs[i].Runs[k].End : right;
+        const TPixelRun* row = runs[i].Data();
+        const size_t count = runs[i].Size();
+        while (next[i] < count && row[next[i]].End <= left) ++next[i];
+        for (size_t k = next[i]; k < count && row[k].Begin < right; ++k) {
+          const int32_t begin = row[k].Begin > left ? row[k].Begin : left;
+          const int32_t end = row[k].End < right ? row[k].End : right;
           if (begin >= end) continue;
           const uint32_t x = static_cast<uint32_t>(begin);
           run(d, starts[i].U + d.C * x, starts[i].V + d.S * x, out + size_t{4} * x, end - begin);

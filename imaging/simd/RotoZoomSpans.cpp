@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+#include "imaging/TransitionOps.h"
+#include "imaging/simd/FastPaths.h"
+
+#if defined(CORVELLE_X86_64)
+#include <emmintrin.h>
+#endif
+
 namespace corvelle {
 namespace {
 
@@ -67,6 +74,79 @@ bool FindRowRuns(uint32_t u0, int32_t c, uint64_t uLimit, uint32_t v0, int32_t s
   std::sort(runs.Runs, runs.Runs + runs.Count,
             [](const TPixelRun& a, const TPixelRun& b) { return a.Begin < b.Begin; });
   return true;
+}
+
+TRowRunList::TRowRunList() = default;
+TRowRunList::~TRowRunList() = default;
+
+void TRowRunList::Set(const TRowRuns& runs, const TMaskLevels* levels, int32_t y, int32_t width) {
+  runs_.clear();
+  if (!levels) {
+    runs_.assign(runs.Runs, runs.Runs + runs.Count);
+  } else {
+    spans_.clear();
+    FindLevelSpans(levels->Mask->Row(y), width, levels->MaskXor, levels->Low, levels->High, spans_);
+    // Both lists are disjoint and increasing, and so is their intersection in this order.
+    for (int k = 0; k < runs.Count; ++k)
+      for (const TPixelRun& span : spans_) {
+        const int32_t begin = std::max(span.Begin, runs.Runs[k].Begin), end = std::min(span.End, runs.Runs[k].End);
+        if (begin < end) runs_.push_back({begin, end});
+      }
+  }
+  data_ = runs_.data();
+  size_ = runs_.size();
+}
+
+void FindLevelSpans(const uint8_t* maskRow, int32_t width, uint8_t maskXor, int32_t low, int32_t high,
+                    std::vector<TPixelRun>& spans) {
+  low = std::max(low, 0);
+  high = std::min(high, 256);
+  if (low >= high || width <= 0) return;
+  const auto inside = [&](int32_t x) {
+    const int32_t b = maskRow[x] ^ maskXor;
+    return b >= low && b < high;
+  };
+  int32_t begin = -1;  // start of the open span, if any
+  const auto close = [&](int32_t x) {
+    if (begin >= 0) spans.push_back({begin, x});
+    begin = -1;
+  };
+  int32_t x = 0;
+#if defined(CORVELLE_X86_64)
+  // Sixteen levels at a time: groups wholly inside or outside only extend or skip.
+  const __m128i xorBytes = _mm_set1_epi8(static_cast<char>(maskXor));
+  const __m128i lowBytes = _mm_set1_epi8(static_cast<char>(low)),
+                lastBytes = _mm_set1_epi8(static_cast<char>(high - 1));
+  for (; x + 16 <= width; x += 16) {
+    const __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(maskRow + x)), xorBytes);
+    const __m128i in =
+        _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(b, lowBytes), b), _mm_cmpeq_epi8(_mm_min_epu8(b, lastBytes), b));
+    const int bits = _mm_movemask_epi8(in);
+    if (bits == 0xFFFF) {
+      if (begin < 0) begin = x;
+      continue;
+    }
+    if (bits == 0) {
+      close(x);
+      continue;
+    }
+    for (int k = 0; k < 16; ++k) {
+      if (bits & (1 << k)) {
+        if (begin < 0) begin = x + k;
+      } else {
+        close(x + k);
+      }
+    }
+  }
+#endif
+  for (; x < width; ++x) {
+    if (inside(x)) {
+      if (begin < 0) begin = x;
+    } else {
+      close(x);
+    }
+  }
+  close(width);
 }
 
 }  // namespace corvelle

@@ -10,7 +10,9 @@
 // far beyond any zoom the show uses) is left to the caller's per-pixel test.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace corvelle {
 
@@ -28,6 +30,35 @@ struct TRowRuns {
 // False when the row wraps too often for two runs per coordinate; runs is then unspecified.
 bool FindRowRuns(uint32_t u0, int32_t c, uint64_t uLimit, uint32_t v0, int32_t s, uint64_t vLimit, int32_t width,
                  TRowRuns& runs);
+
+struct TMaskLevels;
+
+// The drawn runs of one row as DrawTiled walks them: disjoint, in increasing x. Everything
+// that touches the container is out of line, in baseline code, so that no container code is
+// ever compiled for a vector instruction set.
+class TRowRunList {
+ public:
+  TRowRunList();
+  ~TRowRunList();
+  TRowRunList(const TRowRunList&) = delete;
+  TRowRunList& operator=(const TRowRunList&) = delete;
+
+  // The row's runs, limited to the pixels of storage row y that levels admits when given.
+  void Set(const TRowRuns& runs, const TMaskLevels* levels, int32_t y, int32_t width);
+  void Clear() { size_ = 0; }
+  const TPixelRun* Data() const { return data_; }
+  size_t Size() const { return size_; }
+
+ private:
+  std::vector<TPixelRun> runs_, spans_;
+  const TPixelRun* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// The spans of a mask row whose levels b = m[x] ^ maskXor lie in [low, high), in increasing x,
+// appended to `spans`.
+void FindLevelSpans(const uint8_t* maskRow, int32_t width, uint8_t maskXor, int32_t low, int32_t high,
+                    std::vector<TPixelRun>& spans);
 
 // The limits of the two kinds of drawing for a source of w x h pixels.
 inline uint64_t NearestLimit(int32_t size) {

@@ -125,6 +125,15 @@ void RotoZoomSmoothPacked8Avx2(const TFastDIB& src, TFastDIB& dest, int32_t cx, 
   DrawTiled(src, dest, cx, cy, sinFactor, cosFactor, true, SmoothRun, SmoothPixel);
 }
 
+void RotoZoomMaskedAvx2(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
+                        int32_t cosFactor, bool smooth, const TMaskLevels& levels) {
+  if (&src == &dest) return RotoZoomMaskedReference(src, dest, cx, cy, sinFactor, cosFactor, smooth, levels);
+  if (smooth)
+    DrawTiled(src, dest, cx, cy, sinFactor, cosFactor, true, SmoothRun, SmoothPixel, &levels);
+  else
+    DrawTiled(src, dest, cx, cy, sinFactor, cosFactor, false, NearestRun, NearestPixel, &levels);
+}
+
 }  // namespace corvelle
 
 #include "imaging/simd/Avx2End.h"

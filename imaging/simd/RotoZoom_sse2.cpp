@@ -100,6 +100,15 @@ void RotoZoomSmoothPacked8Sse2(const TFastDIB& src, TFastDIB& dest, int32_t cx, 
   DrawTiled(src, dest, cx, cy, sinFactor, cosFactor, true, SmoothRun, SmoothPixel);
 }
 
+void RotoZoomMaskedSse2(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
+                        int32_t cosFactor, bool smooth, const TMaskLevels& levels) {
+  if (&src == &dest) return RotoZoomMaskedReference(src, dest, cx, cy, sinFactor, cosFactor, smooth, levels);
+  if (smooth)
+    DrawTiled(src, dest, cx, cy, sinFactor, cosFactor, true, SmoothRun, SmoothPixel, &levels);
+  else
+    DrawTiled(src, dest, cx, cy, sinFactor, cosFactor, false, NearestRun, NearestPixel, &levels);
+}
+
 }  // namespace corvelle
 
 #endif

@@ -21,8 +21,10 @@
 #include "imaging/FastDIB.h"
 #include "imaging/Kernels.h"
 #include "imaging/MaskDissolve.h"
+#include "imaging/MotionFrame.h"
 #include "imaging/TransitionOps.h"
 #include "tests/shared/TestImages.h"
+#include "transitions/uEffects.h"
 
 namespace corvelle {
 
@@ -327,6 +329,95 @@ TEST_P(FastPaths, DissolveMatchesTheReferenceForEveryThresholdAndDirection) {
                                 [&](TFastDIB& out) { MaskDissolve(out, incoming, mask, maskXor, threshold); });
         }
     }
+}
+
+// ---- The motion frame of the mask transition ------------------------------------------------
+
+// DrawRotoZoom limited by the mask's levels: the spans of admitted pixels cut into the runs.
+TEST_P(FastPaths, MaskedRotoZoomMatchesTheReference) {
+  const TSizes sizes[] = {{{1, 1}, {1, 1}}, {{17, 13}, {16, 16}}, {{64, 48}, {61, 50}}, {{100, 75}, {100, 75}}};
+  const std::pair<int32_t, int32_t> levels[] = {{0, 256}, {0, 0}, {40, 90}, {-32, 20}, {200, 288}, {255, 256}};
+  uint32_t seed = 800;
+  for (const TSizes& size : sizes)
+    for (TMaskKind kind : {TMaskKind::Random, TMaskKind::Ramp, TMaskKind::Blocks}) {
+      TFastDIB src, dest, mask;
+      MakeRandom(src, size.src.w, size.src.h, 32, seed++);
+      MakeRandom(dest, size.dest.w, size.dest.h, 32, seed++);
+      MakeMask(mask, size.dest.w, size.dest.h, kind, seed++);
+      for (double angle : {0.0, 3.0, 16.0, -135.0})
+        for (bool smooth : {false, true})
+          for (uint8_t maskXor : {uint8_t{0}, uint8_t{255}})
+            for (const auto& [low, high] : levels) {
+              const double radians = angle * std::numbers::pi / 180;
+              const TRotoZoomCall call{size.dest.w / 2, size.dest.h / 2, Factor(std::sin(radians) * 65536),
+                                       Factor(std::cos(radians) * 65536 / 1.2 / 1.2), smooth};
+              SCOPED_TRACE(testing::Message()
+                           << size.dest.w << "x" << size.dest.h << ", mask kind " << static_cast<int>(kind) << ", "
+                           << angle << " degrees, levels " << low << ".." << high << ", xor " << int{maskXor}
+                           << (smooth ? ", smooth" : ", nearest"));
+              ExpectSameAsReference(GetParam(), dest, [&](TFastDIB& out) {
+                DrawRotoZoomMasked(src, out, call, {&mask, maskXor, low, high});
+              });
+            }
+    }
+}
+
+// A random picture whose fourth bytes are all `alpha`, as the show's pictures are (0).
+void MakePicture(TFastDIB& dib, int32_t w, int32_t h, uint32_t seed, int alpha) {
+  MakeRandom(dib, w, h, 32, seed);
+  if (alpha < 0) return;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) dib.Row(y)[4 * x + 3] = static_cast<uint8_t>(alpha);
+}
+
+// Every frame of one mask transition with motion, as drawn (the last one included).
+std::vector<std::vector<uint8_t>> TransitionFrames(TKernelSet set, int speed, int mask, bool reversed, bool smooth,
+                                                   int alpha) {
+  TKernelScope scope(set);
+  TFastDIB source, target, dest;
+  MakePicture(source, 61, 37, 900, alpha);
+  MakePicture(target, 61, 37, 901, alpha);
+  MakePicture(dest, 61, 37, 902, alpha);
+  TMaskEff effect(&dest, &source, &target);
+  effect.SetDirection(reversed);
+  effect.Rotozoom = true;
+  effect.Smooth = smooth;
+  effect.MaskName = kMaskNames[static_cast<size_t>(mask)];
+  effect.SetFrames(MaskFrameCount(speed));
+  struct TRecorder {
+    const TFastDIB& Dest;
+    std::vector<std::vector<uint8_t>> Frames;
+  } recorder{dest, {}};
+  effect.OnFrameDrawn = TNotifyEvent::Of(
+      [](void* r, TObject*) {
+        auto& rec = *static_cast<TRecorder*>(r);
+        rec.Frames.emplace_back(rec.Dest.Bits(), rec.Dest.Bits() + rec.Dest.SizeBytes());
+      },
+      &recorder);
+  effect.Start();
+  for (int tick = 0; tick < 400 && effect.Timer->Enabled(); ++tick) effect.Step();
+  return std::move(recorder.Frames);
+}
+
+// Whole transitions: every frame of the fast motion frame equals the references' at every
+// speed, with every mask, in both directions, with and without smoothing; with fourth bytes
+// that differ the unfused frame is drawn, and equal as well.
+TEST_P(FastPaths, WholeMaskTransitionsWithMotionMatchTheReferenceFrameForFrame) {
+  for (int speed = 0; speed <= 10; ++speed)
+    for (int mask = 0; mask < static_cast<int>(kMaskNames.size()); ++mask)
+      for (bool reversed : {false, true})
+        for (bool smooth : {false, true})
+          for (int alpha : {0, 77, -1}) {
+            if (alpha != 0 && (speed % 5 != 0 || mask != 0)) continue;
+            SCOPED_TRACE(testing::Message() << "speed " << speed << ", mask " << kMaskNames[static_cast<size_t>(mask)]
+                                            << (reversed ? ", reversed" : "") << (smooth ? ", smooth" : ", nearest")
+                                            << ", fourth bytes " << alpha);
+            const auto expected = TransitionFrames(TKernelSet::Reference, speed, mask, reversed, smooth, alpha);
+            const auto actual = TransitionFrames(GetParam(), speed, mask, reversed, smooth, alpha);
+            ASSERT_EQ(expected.size(), static_cast<size_t>(MaskFrameCount(speed)));
+            ASSERT_EQ(actual.size(), expected.size());
+            for (size_t k = 0; k < expected.size(); ++k) ASSERT_TRUE(actual[k] == expected[k]) << "frame " << k + 1;
+          }
 }
 
 // ---- CopyRect and CopyFrom ------------------------------------------------------------------

@@ -1,0 +1,62 @@
+#include "imaging/MotionFrame.h"
+
+#include "imaging/Kernels.h"
+#include "imaging/simd/RotoZoomSpans.h"
+#include "base/Exceptions.h"
+
+namespace corvelle {
+
+void DrawRotoZoomMasked(const TFastDIB& src, TFastDIB& dest, const TRotoZoomCall& call, const TMaskLevels& levels) {
+  const TFastDIB& mask = *levels.Mask;
+  if (mask.Width() != dest.Width() || mask.AbsHeight() != dest.AbsHeight() || mask.Bpp() != 8)
+    throw Exception("A masked draw needs a mask of the destination's size");
+  if (src.Width() == 0 || src.AbsHeight() == 0 || dest.Width() == 0 || dest.AbsHeight() == 0) return;
+  if (src.Bpp() != 32 || dest.Bpp() != 32) throw Exception("DrawRotoZoom needs 32-bit buffers");
+  Kernels().RotoZoomMasked(src, dest, call.Cx, call.Cy, call.Sine, call.Cosine, call.Smooth, levels);
+}
+
+void RestoreUndrawn(const TFastDIB& src, TFastDIB& moved, const TRotoZoomCall& current,
+                    const std::vector<TRotoZoomCall>& earlier, const TMaskLevels& levels) {
+  if (earlier.empty() || src.Width() == 0 || src.AbsHeight() == 0) return;
+  const int32_t w = src.Width(), h = src.AbsHeight(), dw = moved.Width(), dh = moved.AbsHeight();
+  const uint64_t uLimit = current.Smooth ? SmoothLimit(w) : NearestLimit(w);
+  const uint64_t vLimit = current.Smooth ? SmoothLimit(h) : NearestLimit(h);
+  const auto restore = [&](int32_t x, int32_t y) {
+    if (!levels.Admits(levels.Mask->Row(y)[x])) return;
+    uint8_t* out = moved.Row(y) + size_t{4} * static_cast<uint32_t>(x);
+    for (auto call = earlier.rbegin(); call != earlier.rend(); ++call)
+      if (RotoZoomPixel(src, dw, dh, call->Cx, call->Cy, call->Sine, call->Cosine, call->Smooth, x, y, out)) return;
+  };
+  for (int32_t y = 0; y < dh; ++y) {
+    // Only the pixels that the current draw leaves alone: the gaps between its runs.
+    const TRotoZoomRow start = RotoZoomRowStart(w, h, dw, dh, current.Cx, current.Cy, current.Sine, current.Cosine, y);
+    TRowRuns runs;
+    if (!FindRowRuns(start.U, current.Cosine, uLimit, start.V, current.Sine, vLimit, dw, runs)) {
+      uint8_t unused[4];
+      for (int32_t x = 0; x < dw; ++x)
+        if (!RotoZoomPixel(src, dw, dh, current.Cx, current.Cy, current.Sine, current.Cosine, current.Smooth, x, y,
+                           unused))
+          restore(x, y);
+      continue;
+    }
+    int32_t x = 0;
+    for (int k = 0; k <= runs.Count; ++k) {
+      const int32_t gapEnd = k < runs.Count ? runs.Runs[k].Begin : dw;
+      for (; x < gapEnd; ++x) restore(x, y);
+      if (k < runs.Count) x = runs.Runs[k].End;
+    }
+  }
+}
+
+bool UniformFourthByte(const TFastDIB& dib, uint8_t& value) {
+  if (dib.Bpp() != 32 || dib.Width() == 0 || dib.AbsHeight() == 0) return false;
+  value = dib.Row(0)[3];
+  uint8_t differs = 0;
+  for (int32_t y = 0; y < dib.AbsHeight(); ++y) {
+    const uint8_t* row = dib.Row(y);
+    for (int32_t x = 0; x < dib.Width(); ++x) differs |= static_cast<uint8_t>(row[4 * x + 3] ^ value);
+  }
+  return differs == 0;
+}
+
+}  // namespace corvelle
