@@ -55,13 +55,27 @@ dist: deps
 	@ls -l dist
 
 # Benchmarks of the pixel operations and whole frames against memcpy and pixman, in their own
-# preset: optimised like the product and without the sanitizers of the native preset. The
+# presets: optimised like the product and without the sanitizers of the native preset. The
 # repetitions run interleaved, so that a busy moment of the machine spreads over all rows.
+# The same benchmarks built for Windows run under Wine with the kernels the .scr chooses
+# (pixman stays native), then the real .scr is timed on virtual displays of both sizes.
 BENCH_ARGS ?= --benchmark_repetitions=7 --benchmark_min_time=0.2 --benchmark_enable_random_interleaving=true
+BENCH_DEPS := build/deps/benchmark-mingw
 bench: deps
+	@scripts/build-benchmark-windows.sh $(BENCH_DEPS) cmake/mingw-w64-x86_64.cmake
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS) -- --no-print-directory >/dev/null
+	@WINEPREFIX=$(CURDIR)/build/wine WINEDEBUG=-all cmake --preset bench-windows >/dev/null
+	@WINEPREFIX=$(CURDIR)/build/wine WINEDEBUG=-all cmake --build --preset bench-windows -j $(JOBS) -- --no-print-directory >/dev/null
+	@$(MAKE) --no-print-directory windows
+	@echo "# Native (Linux), this processor's best kernels"
 	@build/bench/bench/corvelle_bench $(BENCH_ARGS)
+	@echo
+	@echo "# Windows build under Wine, the kernels corvelle.scr chooses"
+	@scripts/wine-session.sh build/wine -- wine build/bench-windows/bench/corvelle_bench.exe $(BENCH_ARGS) 2>&1 | tr -d '\r'
+	@echo
+	@echo "# corvelle.scr under Wine"
+	@bench/show-timing.sh build/windows/shell/corvelle.scr
 
 run: deps
 	@$(MAKE) --no-print-directory windows

@@ -67,7 +67,7 @@ void AddMaskFrame(const TScreen& screen, bool motion) {
           effect.Step();
         }
       },
-      [=](benchmark::State& state) {
+      CORVELLE_PIXMAN_ANCHOR([=](benchmark::State& state) {
         TPictures pictures(screen);
         TFastDIB moved, mask;
         moved.Allocate(screen.Width, screen.Height, 32);
@@ -86,7 +86,7 @@ void AddMaskFrame(const TScreen& screen, bool motion) {
             Composite(PIXMAN_OP_OVER, target.get(), maskImage.get(), dest.get(), pictures.Dest);
           }
         }
-      });
+      }));
 }
 
 void AddZoomInFrame(const TScreen& screen, bool incoming) {
@@ -113,7 +113,7 @@ void AddZoomInFrame(const TScreen& screen, bool incoming) {
           effect.Step();
         }
       },
-      [=](benchmark::State& state) {
+      CORVELLE_PIXMAN_ANCHOR([=](benchmark::State& state) {
         TPictures pictures(screen);
         TFastDIB moved, mask;
         moved.Allocate(screen.Width, screen.Height, 32);
@@ -133,7 +133,7 @@ void AddZoomInFrame(const TScreen& screen, bool incoming) {
             Composite(PIXMAN_OP_SRC, source.get(), nullptr, dest.get(), pictures.Dest);
           }
         }
-      });
+      }));
 }
 
 // PresentFrame's copy of the transition's output into the frame that gets the clock.
@@ -146,7 +146,7 @@ void AddPresentCopy(const TScreen& screen) {
         MakeRandom(screenFrame, screen, 32, 21);
         for (auto _ : state) screenFrame.CopyRect(effectFrame, 0, 0, effectFrame.Width(), effectFrame.Height(), 0, 0);
       },
-      [=](benchmark::State& state) {
+      CORVELLE_PIXMAN_ANCHOR([=](benchmark::State& state) {
         TFastDIB effectFrame, screenFrame;
         MakeRandom(effectFrame, screen, 32, 20);
         MakeRandom(screenFrame, screen, 32, 21);
@@ -154,7 +154,7 @@ void AddPresentCopy(const TScreen& screen) {
           pixman_blt(reinterpret_cast<uint32_t*>(effectFrame.Bits()), reinterpret_cast<uint32_t*>(screenFrame.Bits()),
                      effectFrame.Stride() / 4, screenFrame.Stride() / 4, 32, 32, 0, 0, 0, 0, screen.Width,
                      screen.Height);
-      });
+      }));
 }
 
 }  // namespace

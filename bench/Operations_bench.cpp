@@ -34,7 +34,7 @@ void AddRotoZoom(const TScreen& screen, double angle, bool smooth) {
         MakeRandom(dest, screen, 32, 2);
         for (auto _ : state) src.DrawRotoZoom(dest, dest.Width() / 2, dest.Height() / 2, f.Sine, f.Cosine, smooth);
       },
-      [=](benchmark::State& state) {
+      CORVELLE_PIXMAN_ANCHOR([=](benchmark::State& state) {
         TFastDIB src, dest;
         MakeRandom(src, screen, 32, 1);
         MakeRandom(dest, screen, 32, 2);
@@ -42,7 +42,7 @@ void AddRotoZoom(const TScreen& screen, double angle, bool smooth) {
         SetRotoZoom(in.get(), screen.Width, screen.Height, angle, kZoom,
                     smooth ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST);
         for (auto _ : state) Composite(PIXMAN_OP_SRC, in.get(), nullptr, out.get(), dest);
-      });
+      }));
 }
 
 // The dissolve half-way through a transition of the default speed, along the largest mask.
@@ -57,14 +57,14 @@ void AddDissolve(const TScreen& screen) {
         const int32_t threshold = DissolveThreshold(50, 100);
         for (auto _ : state) MaskDissolve(dest, incoming, mask, 0, threshold);
       },
-      [=](benchmark::State& state) {
+      CORVELLE_PIXMAN_ANCHOR([=](benchmark::State& state) {
         TFastDIB dest, incoming, mask;
         MakeRandom(dest, screen, 32, 3);
         MakeRandom(incoming, screen, 32, 4);
         PreparedMask(screen, "swirl2", mask);
         TPixmanImage in(incoming, PIXMAN_x8r8g8b8), m(mask, PIXMAN_a8), out(dest, PIXMAN_x8r8g8b8);
         for (auto _ : state) Composite(PIXMAN_OP_OVER, in.get(), m.get(), out.get(), dest);
-      });
+      }));
 }
 
 void AddCrossBlend(const TScreen& screen) {
@@ -77,7 +77,7 @@ void AddCrossBlend(const TScreen& screen) {
         MakeRandom(b, screen, 32, 7);
         for (auto _ : state) dest.CrossBlend(a, b, 128);
       },
-      [=](benchmark::State& state) {
+      CORVELLE_PIXMAN_ANCHOR([=](benchmark::State& state) {
         TFastDIB dest, a, mask;
         MakeRandom(dest, screen, 32, 5);
         MakeRandom(a, screen, 32, 6);
@@ -85,7 +85,7 @@ void AddCrossBlend(const TScreen& screen) {
         for (size_t i = 0; i < mask.SizeBytes(); ++i) mask.Bits()[i] = 128;
         TPixmanImage in(a, PIXMAN_x8r8g8b8), m(mask, PIXMAN_a8), out(dest, PIXMAN_x8r8g8b8);
         for (auto _ : state) Composite(PIXMAN_OP_OVER, in.get(), m.get(), out.get(), dest);
-      });
+      }));
 }
 
 // A catalogue picture's size stretched to the screen.
@@ -99,7 +99,7 @@ void AddStretch(const TScreen& screen, int bpp) {
         MakeRandom(dest, screen, bpp, 9);
         for (auto _ : state) src.StretchBilinear(dest);
       },
-      [=](benchmark::State& state) {
+      CORVELLE_PIXMAN_ANCHOR([=](benchmark::State& state) {
         TFastDIB src, dest;
         MakeRandom(src, picture, bpp, 8);
         MakeRandom(dest, screen, bpp, 9);
@@ -108,7 +108,7 @@ void AddStretch(const TScreen& screen, int bpp) {
         SetScale(in.get(), picture.Width, picture.Height, screen.Width, screen.Height);
         pixman_image_set_filter(in.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
         for (auto _ : state) Composite(PIXMAN_OP_SRC, in.get(), nullptr, out.get(), dest);
-      });
+      }));
 }
 
 void AddCopyFrom(const TScreen& screen) {
@@ -120,14 +120,14 @@ void AddCopyFrom(const TScreen& screen) {
         MakeRandom(dest, screen, 32, 11);
         for (auto _ : state) dest.CopyFrom(src, true);
       },
-      [=](benchmark::State& state) {
+      CORVELLE_PIXMAN_ANCHOR([=](benchmark::State& state) {
         TFastDIB src, dest;
         MakeRandom(src, screen, 32, 10);
         MakeRandom(dest, screen, 32, 11);
         for (auto _ : state)
           pixman_blt(reinterpret_cast<uint32_t*>(src.Bits()), reinterpret_cast<uint32_t*>(dest.Bits()),
                      src.Stride() / 4, dest.Stride() / 4, 32, 32, 0, 0, 0, 0, screen.Width, screen.Height);
-      });
+      }));
 }
 
 // PrepareMask of the largest mask and of the smallest, to the screen.
@@ -143,7 +143,7 @@ void AddPrepareMask(const TScreen& screen, const char* name) {
         effect.PrepareMask();
         for (auto _ : state) effect.PrepareMask();
       },
-      [=](benchmark::State& state) {
+      CORVELLE_PIXMAN_ANCHOR([=](benchmark::State& state) {
         TFastDIB image, mask;
         LoadMaskImage(name, image);
         mask.Allocate(screen.Width, screen.Height, 8);
@@ -157,7 +157,7 @@ void AddPrepareMask(const TScreen& screen, const char* name) {
         pixman_image_set_filter(in.get(), PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, count);
         free(params);
         for (auto _ : state) Composite(PIXMAN_OP_SRC, in.get(), nullptr, out.get(), mask);
-      });
+      }));
 }
 
 // Decoding a catalogue picture and stretching it to the screen, as the show does.

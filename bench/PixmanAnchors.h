@@ -1,5 +1,12 @@
-// pixman's closest operations, drawn on our own buffers' storage.
+// pixman's closest operations, drawn on our own buffers' storage. Each row's pixman body is
+// written inside CORVELLE_PIXMAN_ANCHOR(...): without pixman (the Windows build of the
+// benchmarks) the row has no pixman column.
 #pragma once
+
+#if !defined(CORVELLE_BENCH_PIXMAN)
+#define CORVELLE_PIXMAN_ANCHOR(...) nullptr
+#else
+#define CORVELLE_PIXMAN_ANCHOR(...) __VA_ARGS__
 
 #include <pixman.h>
 
@@ -59,3 +66,5 @@ inline void Composite(pixman_op_t op, pixman_image_t* source, pixman_image_t* ma
 }
 
 }  // namespace corvelle::bench
+
+#endif

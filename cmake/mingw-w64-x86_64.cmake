@@ -8,8 +8,9 @@ find_program(CMAKE_CXX_COMPILER NAMES ${_triple}-g++-posix ${_triple}-g++ REQUIR
 find_program(CMAKE_RC_COMPILER NAMES ${_triple}-windres windres REQUIRED)
 
 # Libraries built for the target (libjpeg-turbo; libpng with zlib) live under the prefixes of
-# CORVELLE_DEPS_PREFIX.
-set(CMAKE_FIND_ROOT_PATH /usr/${_triple} ${CORVELLE_DEPS_PREFIX})
+# CORVELLE_DEPS_PREFIX and, for the Windows build of the benchmarks, Google Benchmark under
+# CORVELLE_BENCH_DEPS_PREFIX.
+set(CMAKE_FIND_ROOT_PATH /usr/${_triple} ${CORVELLE_DEPS_PREFIX} ${CORVELLE_BENCH_DEPS_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

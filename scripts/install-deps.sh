@@ -9,7 +9,7 @@ packages=(
   libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-  nasm dpkg-dev
+  nasm dpkg-dev python3
   wine wine64 xvfb xauth xdotool imagemagick x11-apps fonts-liberation fonts-dejavu-core
   nsis zip unzip icoutils
 )

@@ -41,6 +41,8 @@ display=$(tr -d '[:space:]' <"$displayfd")
 rm -f "$displayfd"
 [ -n "$display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display"
+# For measurements of the server's own work (bench/show-timing.py).
+export CORVELLE_XVFB_PID="$xvfb_pid"
 
 "$here/wine-prefix.sh" "$prefix"
 
