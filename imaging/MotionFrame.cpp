@@ -1,8 +1,8 @@
 #include "imaging/MotionFrame.h"
 
+#include "base/Exceptions.h"
 #include "imaging/Kernels.h"
 #include "imaging/simd/RotoZoomSpans.h"
-#include "base/Exceptions.h"
 
 namespace corvelle {
 
@@ -15,28 +15,32 @@ void DrawRotoZoomMasked(const TFastDIB& src, TFastDIB& dest, const TRotoZoomCall
   Kernels().RotoZoomMasked(src, dest, call.Cx, call.Cy, call.Sine, call.Cosine, call.Smooth, levels);
 }
 
-void RestoreUndrawn(const TFastDIB& src, TFastDIB& moved, const TRotoZoomCall& current,
+void RestoreUndrawn(const TFastDIB& src, TFastDIB& moved, const TRotoZoomCall* current,
                     const std::vector<TRotoZoomCall>& earlier, const TMaskLevels& levels) {
   if (earlier.empty() || src.Width() == 0 || src.AbsHeight() == 0) return;
   const int32_t w = src.Width(), h = src.AbsHeight(), dw = moved.Width(), dh = moved.AbsHeight();
-  const uint64_t uLimit = current.Smooth ? SmoothLimit(w) : NearestLimit(w);
-  const uint64_t vLimit = current.Smooth ? SmoothLimit(h) : NearestLimit(h);
   const auto restore = [&](int32_t x, int32_t y) {
     if (!levels.Admits(levels.Mask->Row(y)[x])) return;
     uint8_t* out = moved.Row(y) + size_t{4} * static_cast<uint32_t>(x);
     for (auto call = earlier.rbegin(); call != earlier.rend(); ++call)
       if (RotoZoomPixel(src, dw, dh, call->Cx, call->Cy, call->Sine, call->Cosine, call->Smooth, x, y, out)) return;
   };
+  if (!current) {
+    for (int32_t y = 0; y < dh; ++y)
+      for (int32_t x = 0; x < dw; ++x) restore(x, y);
+    return;
+  }
+  const TRotoZoomCall& now = *current;
+  const uint64_t uLimit = now.Smooth ? SmoothLimit(w) : NearestLimit(w);
+  const uint64_t vLimit = now.Smooth ? SmoothLimit(h) : NearestLimit(h);
   for (int32_t y = 0; y < dh; ++y) {
     // Only the pixels that the current draw leaves alone: the gaps between its runs.
-    const TRotoZoomRow start = RotoZoomRowStart(w, h, dw, dh, current.Cx, current.Cy, current.Sine, current.Cosine, y);
+    const TRotoZoomRow start = RotoZoomRowStart(w, h, dw, dh, now.Cx, now.Cy, now.Sine, now.Cosine, y);
     TRowRuns runs;
-    if (!FindRowRuns(start.U, current.Cosine, uLimit, start.V, current.Sine, vLimit, dw, runs)) {
+    if (!FindRowRuns(start.U, now.Cosine, uLimit, start.V, now.Sine, vLimit, dw, runs)) {
       uint8_t unused[4];
       for (int32_t x = 0; x < dw; ++x)
-        if (!RotoZoomPixel(src, dw, dh, current.Cx, current.Cy, current.Sine, current.Cosine, current.Smooth, x, y,
-                           unused))
-          restore(x, y);
+        if (!RotoZoomPixel(src, dw, dh, now.Cx, now.Cy, now.Sine, now.Cosine, now.Smooth, x, y, unused)) restore(x, y);
       continue;
     }
     int32_t x = 0;

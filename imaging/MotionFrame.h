@@ -22,11 +22,11 @@ struct TRotoZoomCall {
 // 32 bits per pixel, the mask 8 bits and of dest's size; otherwise Exception.
 void DrawRotoZoomMasked(const TFastDIB& src, TFastDIB& dest, const TRotoZoomCall& call, const TMaskLevels& levels);
 
-// The pixels of `moved` that `levels` admits and that `current` leaves alone get what the
-// latest of `earlier` (in drawing order, the latest last) that reaches them drew there: the
-// content they would hold had every earlier draw covered the whole buffer. Those no draw
-// reaches keep their content.
-void RestoreUndrawn(const TFastDIB& src, TFastDIB& moved, const TRotoZoomCall& current,
+// The pixels of `moved` that `levels` admits and that `current` leaves alone (every admitted
+// one when current is null) get what the latest of `earlier` (in drawing order, the latest
+// last) that reaches them drew there: the content they would hold had every earlier draw
+// covered the whole buffer. Those no draw reaches keep their content.
+void RestoreUndrawn(const TFastDIB& src, TFastDIB& moved, const TRotoZoomCall* current,
                     const std::vector<TRotoZoomCall>& earlier, const TMaskLevels& levels);
 
 // Whether every fourth byte of a 32-bit buffer holds one value; that value in `value`.

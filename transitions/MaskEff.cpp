@@ -51,6 +51,7 @@ void TMaskEff::Step() {
   try {
     if (Rotozoom) {
       if (!fuse_ || !StepFused()) {
+        if (fuse_) StopFusing();
         StepMotion();
         Dissolve(MovedTarget);
       }

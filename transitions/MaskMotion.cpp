@@ -41,7 +41,18 @@ void TMaskEff::StepMotion() {
   TargetAngleStep = static_cast<float>(0.96L * TargetAngleStep);
 }
 
+void TMaskEff::StopFusing() {
+  fuse_ = false;
+  // The unfused frames read MovedTarget wherever the dissolve needs it: the pixels that no
+  // fused frame kept get what the skipped draws would have left there.
+  const bool sameSize = Target && Mask.Width() == MovedTarget.Width() && Mask.AbsHeight() == MovedTarget.AbsHeight();
+  if (sameSize && Mask.Bpp() == 8 && MovedTarget.Bpp() == 32)
+    RestoreUndrawn(*Target, MovedTarget, nullptr, incomingDraws_, {&Mask, MaskXor, keptBelow_, 256});
+}
+
 bool TMaskEff::StepFused() {
+  // A frame that the unfused frame would draw in part before failing is left to it.
+  if (!Dest || !Source || !Target) return false;
   TFastDIB& dest = Buffer(Dest);
   const TFastDIB& source = Buffer(Source);
   const TFastDIB& target = Buffer(Target);
@@ -83,7 +94,7 @@ bool TMaskEff::StepFused() {
   DrawRotoZoomMasked(target, MovedTarget, incomingCall, {&Mask, MaskXor, 0, needed});
   // Pixels read for the first time hold what the skipped draws would have left there.
   if (needed > keptBelow_)
-    RestoreUndrawn(target, MovedTarget, incomingCall, incomingDraws_, {&Mask, MaskXor, keptBelow_, needed});
+    RestoreUndrawn(target, MovedTarget, &incomingCall, incomingDraws_, {&Mask, MaskXor, keptBelow_, needed});
   keptBelow_ = std::max(keptBelow_, needed);
   incomingDraws_.push_back(incomingCall);
 

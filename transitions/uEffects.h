@@ -121,6 +121,9 @@ class TMaskEff : public TTransitionEffect {
   // leave it; MovedTarget is kept only where the dissolve reads it. False, with nothing
   // drawn, where this frame cannot be drawn so.
   bool StepFused();
+  // Makes MovedTarget whole, as the unfused frames leave it, and draws the frames to come
+  // unfused.
+  void StopFusing();
 
   // Chosen by Start: the fast kernels are in use and the fourth bytes of Dest cannot tell the
   // frames apart (Source's are all one value, and Dest's the same), since the dissolve never

@@ -371,8 +371,10 @@ void MakePicture(TFastDIB& dib, int32_t w, int32_t h, uint32_t seed, int alpha) 
 }
 
 // Every frame of one mask transition with motion, as drawn (the last one included).
+// From frame `wide16From` on (0: never) the smoothing takes the path of processors without
+// MMX, which the fused frame leaves to the unfused one.
 std::vector<std::vector<uint8_t>> TransitionFrames(TKernelSet set, int speed, int mask, bool reversed, bool smooth,
-                                                   int alpha) {
+                                                   int alpha, int wide16From = 0) {
   TKernelScope scope(set);
   TFastDIB source, target, dest;
   MakePicture(source, 61, 37, 900, alpha);
@@ -395,7 +397,12 @@ std::vector<std::vector<uint8_t>> TransitionFrames(TKernelSet set, int speed, in
       },
       &recorder);
   effect.Start();
-  for (int tick = 0; tick < 400 && effect.Timer->Enabled(); ++tick) effect.Step();
+  const TSmoothPath path = RotoZoomSmoothPath();
+  for (int tick = 0; tick < 400 && effect.Timer->Enabled(); ++tick) {
+    if (tick + 1 == wide16From) SetRotoZoomSmoothPath(TSmoothPath::Wide16);
+    effect.Step();
+  }
+  SetRotoZoomSmoothPath(path);
   return std::move(recorder.Frames);
 }
 
@@ -418,6 +425,19 @@ TEST_P(FastPaths, WholeMaskTransitionsWithMotionMatchTheReferenceFrameForFrame) 
             ASSERT_EQ(actual.size(), expected.size());
             for (size_t k = 0; k < expected.size(); ++k) ASSERT_TRUE(actual[k] == expected[k]) << "frame " << k + 1;
           }
+}
+
+// A transition that has to leave the fused frame part-way goes on exactly as the references'.
+TEST_P(FastPaths, AMaskTransitionThatLeavesTheFusedFramePartWayMatchesTheReference) {
+  for (int mask = 0; mask < static_cast<int>(kMaskNames.size()); ++mask)
+    for (int from : {2, 20, 60}) {
+      SCOPED_TRACE(testing::Message() << "mask " << kMaskNames[static_cast<size_t>(mask)] << ", unfused from frame "
+                                      << from);
+      const auto expected = TransitionFrames(TKernelSet::Reference, 5, mask, mask % 2 == 1, true, 0, from);
+      const auto actual = TransitionFrames(GetParam(), 5, mask, mask % 2 == 1, true, 0, from);
+      ASSERT_EQ(actual.size(), expected.size());
+      for (size_t k = 0; k < expected.size(); ++k) ASSERT_TRUE(actual[k] == expected[k]) << "frame " << k + 1;
+    }
 }
 
 // ---- CopyRect and CopyFrom ------------------------------------------------------------------
