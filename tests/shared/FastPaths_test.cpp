@@ -347,7 +347,8 @@ TEST_P(FastPaths, MaskedRotoZoomMatchesTheReference) {
       for (double angle : {0.0, 3.0, 16.0, -135.0})
         for (bool smooth : {false, true})
           for (uint8_t maskXor : {uint8_t{0}, uint8_t{255}})
-            for (const auto& [low, high] : levels) {
+            for (const auto& level : levels) {
+              const int32_t low = level.first, high = level.second;
               const double radians = angle * std::numbers::pi / 180;
               const TRotoZoomCall call{size.dest.w / 2, size.dest.h / 2, Factor(std::sin(radians) * 65536),
                                        Factor(std::cos(radians) * 65536 / 1.2 / 1.2), smooth};
