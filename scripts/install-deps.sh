@@ -10,7 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   nasm dpkg-dev python3
-  wine wine64 xvfb xauth xdotool imagemagick x11-apps fonts-liberation fonts-dejavu-core
+  wine wine64 xvfb xserver-xephyr xauth xdotool imagemagick x11-apps x11-utils fonts-liberation fonts-dejavu-core
   nsis zip unzip icoutils
 )
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/DpiScale.h"
+
 namespace corvelle {
 namespace {
 
@@ -12,6 +14,11 @@ int32_t Clamped(int64_t v) {
 }
 
 }  // namespace
+
+TClockMetrics ScaledClockMetrics(int32_t dpi) {
+  return {ScaleForDpi(kClockMetrics.FontHeight, dpi), ScaleForDpi(kClockMetrics.BoxWidth, dpi),
+          ScaleForDpi(kClockMetrics.BoxHeight, dpi)};
+}
 
 TClockPosition ClockPosition(int32_t textWidth, int32_t frameWidth, int32_t frameHeight, const TClockMetrics& metrics) {
   const int64_t fromRight = std::max<int64_t>(textWidth, metrics.BoxWidth);

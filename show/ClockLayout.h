@@ -12,6 +12,8 @@ struct TClockMetrics {
   int32_t BoxHeight;   // every text starts this far above the bottom edge
 };
 inline constexpr TClockMetrics kClockMetrics{35, 150, 35};
+// The same figures for a monitor of another DPI, each scaled by DPI / 96.
+TClockMetrics ScaledClockMetrics(int32_t dpi);
 
 struct TClockPosition {
   int32_t X, Y;

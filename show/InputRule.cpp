@@ -4,12 +4,13 @@
 
 namespace corvelle {
 
-bool MessageEndsShow(uint32_t message, intptr_t lParam, bool mouseMoveExit, int32_t startX, int32_t startY) {
+bool MessageEndsShow(uint32_t message, intptr_t lParam, bool mouseMoveExit, int32_t startX, int32_t startY,
+                     int32_t originX, int32_t originY) {
   if (message == kMouseMoveMessage) {
     if (!mouseMoveExit) return false;
     const auto bits = static_cast<uintptr_t>(lParam);
-    const int64_t x = static_cast<int64_t>(bits & 0xFFFFu);
-    const int64_t y = static_cast<int64_t>((bits >> 16) & 0xFFFFu);
+    const int64_t x = static_cast<int64_t>(bits & 0xFFFFu) + originX;
+    const int64_t y = static_cast<int64_t>((bits >> 16) & 0xFFFFu) + originY;
     return std::llabs(x - startX) > 5 || std::llabs(y - startY) > 5;
   }
   for (uint32_t m : kMessagesEndingShow)

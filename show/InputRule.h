@@ -24,10 +24,14 @@ inline constexpr uint32_t kMessagesEndingShow[] = {
 inline constexpr uint32_t kMouseMoveMessage = 0x0200;  // WM_MOUSEMOVE
 
 // True when a queued message with number `message` and parameter `lParam` ends the show.
-// A mouse move counts only with `mouseMoveExit`, and only when the position (the low and
-// high 16 bits of lParam, unsigned) lies strictly more than 5 pixels from the start position
-// on either axis. Activation messages are not decided here: see below.
-bool MessageEndsShow(uint32_t message, intptr_t lParam, bool mouseMoveExit, int32_t startX, int32_t startY);
+// A mouse move counts only with `mouseMoveExit`, and only when the position lies strictly
+// more than 5 pixels from the start position on either axis. The position is the low and
+// high 16 bits of lParam, unsigned, in the client area of the window the message is for,
+// plus that client area's screen origin: (0, 0) for the show's own window, which covers the
+// primary monitor from the origin, and a black window's corner on any other monitor.
+// Activation messages are not decided here: see below.
+bool MessageEndsShow(uint32_t message, intptr_t lParam, bool mouseMoveExit, int32_t startX, int32_t startY,
+                     int32_t originX = 0, int32_t originY = 0);
 
 // The messages of an activation change. Each names where the activation goes: WM_ACTIVATE
 // and WM_NCACTIVATE the window (lParam), WM_ACTIVATEAPP the thread (lParam).

@@ -7,16 +7,20 @@
 //                                   transitions
 //   ufmMain_folder_win32.cpp        the user's own pictures, when a folder is chosen
 //   ufmMain_presentation_win32.cpp  a frame with the clock onto the window
+//   ufmMain_monitors_win32.cpp      black windows over every other monitor
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/Timer.h"
 #include "imaging/FastDIB.h"
 #include "imaging/JpegDecoder.h"
+#include "show/ClockLayout.h"
+#include "show/Monitors.h"
 #include "show/PictureList.h"
 #include "transitions/uEffects.h"
 #include "ui/Application.h"
@@ -51,6 +55,17 @@ class TfmSlideShow : public TForm {
   // picture of it last loaded as incoming picture (empty while a built-in one is).
   TPictureList* PictureList = nullptr;
   std::wstring CurrentPath;
+  // The primary monitor's DPI, taken with the first size, and the clock's figures at it.
+  int32_t ShowDpi = 96;
+  TClockMetrics ClockMetrics = kClockMetrics;
+
+  // A black window of the show over a monitor other than the primary.
+  struct TBlackWindow {
+    HWND Window;
+    TScreenRect Bounds;
+  };
+  // While the window is shown: one per monitor but the primary.
+  std::vector<TBlackWindow> BlackWindows;
 
   void FormCreate(TObject* Sender);
   void FormCanResize(TObject* Sender, int32_t& NewWidth, int32_t& NewHeight, bool& Resize);
@@ -82,6 +97,10 @@ class TfmSlideShow : public TForm {
   // Where presentations draw; null: the window's client area. Tests point it at a bitmap of
   // their own to see every pixel that would reach the window, when it would.
   HDC PresentTarget = nullptr;
+  // Covers every monitor but the primary one with a black window (again, after a change of
+  // the monitors), and takes them away.
+  void CoverOtherMonitors();
+  void RemoveBlackWindows();
 
  protected:
   friend class TForm;
@@ -104,6 +123,16 @@ class TfmSlideShow : public TForm {
 };
 
 extern TfmSlideShow* fmSlideShow;
+
+// The monitors as the platform lists them; tests replace it to stand for other desktops.
+using TMonitorListProc = std::vector<TMonitor> (*)();
+extern TMonitorListProc MonitorList;
+std::vector<TMonitor> DisplayMonitors();
+
+// Whether an activation message takes the activation to another process: decided by what the
+// message names (the window or thread being activated), not by which window of the show
+// happens to lose it. The show's window and its black windows end the show on it.
+bool ActivationLeavesTheProcess(UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The period of ChangePicTimer for a stored ImageDuration: seconds x 1000 in 64 bits; 0 or
 // less is 0 (never armed), and a product beyond the timer's range is its longest period.

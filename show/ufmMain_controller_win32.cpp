@@ -8,6 +8,7 @@
 #include "shell/uUtils.h"
 #include "show/ClockLayout.h"
 #include "show/ufmMain.h"
+#include "ui/Dpi.h"
 
 namespace corvelle {
 
@@ -19,6 +20,7 @@ int32_t ChangePicInterval(int32_t imageDuration) {
 }
 
 TfmSlideShow::~TfmSlideShow() {
+  RemoveBlackWindows();
   delete Transition;
   delete JpegDecoder;
   delete PictureList;
@@ -51,7 +53,10 @@ void TfmSlideShow::FormCanResize(TObject*, int32_t& NewWidth, int32_t& NewHeight
 
   EffectFrame.Allocate(NewWidth, NewHeight, 32);
   ScreenFrame.Allocate(NewWidth, NewHeight, 32);
-  ScreenFrame.SetFont("Verdana", kClockMetrics.FontHeight);
+  // The clock's figures are 96-DPI pixels, scaled for the primary monitor the show covers.
+  ShowDpi = PrimaryMonitorDpi();
+  ClockMetrics = ScaledClockMetrics(ShowDpi);
+  ScreenFrame.SetFont("Verdana", ClockMetrics.FontHeight);
   ScreenFrame.SetTextColor(65280);
   SetBkMode(static_cast<HDC>(ScreenFrame.DC()), TRANSPARENT);
   FromPicture.CopyFrom(EffectFrame, false);

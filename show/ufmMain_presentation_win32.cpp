@@ -14,14 +14,6 @@
 
 namespace corvelle {
 
-namespace {
-
-// Rows above the clock's character cell that its band covers as well, in case a face draws
-// glyphs higher than the cell; one that reaches further widens the band (ComposeClockBand).
-constexpr int32_t kClockBandMargin = kClockMetrics.FontHeight;
-
-}  // namespace
-
 std::string FormatTimeOfDay(const SYSTEMTIME* time, const char* format) {
   char text[128];
   const int n = GetTimeFormatA(LOCALE_USER_DEFAULT, 0, time, format, text, sizeof text);
@@ -51,8 +43,10 @@ void TfmSlideShow::DrawOnWindow(Draw draw) {
 void TfmSlideShow::ComposeClockBand(const std::string& text) {
   const int32_t width = ScreenFrame.Width(), height = ScreenFrame.Height();
   // Measured with the frame's own font: a 12-hour text can be wider than the clock's box.
-  const TClockPosition at = ClockPosition(ScreenFrame.TextWidth(text), width, height);
-  if (ClockBandTop < 0) ClockBandTop = std::clamp(at.Y - kClockBandMargin, 0, height);
+  const TClockPosition at = ClockPosition(ScreenFrame.TextWidth(text), width, height, ClockMetrics);
+  // The band starts one font height above the clock's character cell, in case a face draws
+  // glyphs higher than the cell; one that reaches further widens the band (below).
+  if (ClockBandTop < 0) ClockBandTop = std::clamp(at.Y - ClockMetrics.FontHeight, 0, height);
   HDC dc = static_cast<HDC>(ScreenFrame.DC());
   for (;;) {
     const int32_t top = ClockBandTop;

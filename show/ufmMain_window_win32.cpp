@@ -21,15 +21,13 @@ bool OfThisProcess(DWORD thread) {
   return own;
 }
 
-// Whether an activation message takes the activation to another process: decided by what the
-// message names, not by which window of ours happens to lose it.
+}  // namespace
+
 bool ActivationLeavesTheProcess(UINT msg, WPARAM wParam, LPARAM lParam) {
   const bool own =
       msg == WM_ACTIVATEAPP ? OfThisProcess(static_cast<DWORD>(lParam)) : OfThisProcess(reinterpret_cast<HWND>(lParam));
   return ActivationEndsShow(msg, wParam, own ? TActivationTarget::ThisProcess : TActivationTarget::Elsewhere);
 }
-
-}  // namespace
 
 TfmSlideShow* fmSlideShow = nullptr;
 
@@ -58,9 +56,11 @@ void TfmSlideShow::FormShow(TObject*) {
   GetCursorPos(&StartCursorPos);
   Application.OnMessage = TMessageEvent::Of<&TfmSlideShow::AppMessage>(this);
   ShowCursor(FALSE);
+  CoverOtherMonitors();
 }
 
 void TfmSlideShow::FormHide(TObject*) {
+  RemoveBlackWindows();
   Application.OnMessage.Clear();
   ShowCursor(TRUE);
 }
@@ -70,9 +70,17 @@ void TfmSlideShow::FormDestroy(TObject*) {
 }
 
 void TfmSlideShow::AppMessage(MSG& Msg, bool&) {
-  const bool ends = IsActivationMessage(Msg.message) ? ActivationLeavesTheProcess(Msg.message, Msg.wParam, Msg.lParam)
-                                                     : MessageEndsShow(Msg.message, Msg.lParam, Settings.MouseMoveExit,
-                                                                       StartCursorPos.x, StartCursorPos.y);
+  // A black window's client area starts at its monitor's corner, not at the screen's origin.
+  int32_t originX = 0, originY = 0;
+  for (const TBlackWindow& b : BlackWindows)
+    if (Msg.hwnd == b.Window) {
+      originX = b.Bounds.Left;
+      originY = b.Bounds.Top;
+    }
+  const bool ends = IsActivationMessage(Msg.message)
+                        ? ActivationLeavesTheProcess(Msg.message, Msg.wParam, Msg.lParam)
+                        : MessageEndsShow(Msg.message, Msg.lParam, Settings.MouseMoveExit, StartCursorPos.x,
+                                          StartCursorPos.y, originX, originY);
   if (ends) Application.Terminate();
 }
 
@@ -96,6 +104,14 @@ bool TfmSlideShow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
     case WM_ACTIVATE:
       if (ActivationLeavesTheProcess(msg, wParam, lParam)) Application.Terminate();
       return false;
+    // Monitors came, went or moved: the black windows follow; the show keeps its buffers.
+    case WM_DISPLAYCHANGE:
+      if (Visible()) CoverOtherMonitors();
+      return false;
+    // The show keeps covering the primary monitor at the size it started with.
+    case WM_DPICHANGED:
+      result = 0;
+      return true;
     default:
       return false;
   }

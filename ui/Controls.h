@@ -42,7 +42,8 @@ class TWinControl : public TObject {
   TWinControl* Parent() const { return parent_; }
   const std::vector<TWinControl*>& Controls() const { return children_; }
 
-  // Design-time settings. Positions are relative to the parent's client area.
+  // Design-time settings, 96-DPI figures that the window takes at the form's DPI. Positions
+  // are relative to the parent's client area.
   int32_t Left = 0, Top = 0, Width = 0, Height = 0;
   std::string Caption;
   int TabOrder = 0;
@@ -81,6 +82,10 @@ class TWinControl : public TObject {
   virtual bool WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
   // A notification that the parent window received from this control.
   virtual bool Notification(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+  // Runs after the control has been laid out again for another DPI: what else it sizes.
+  virtual void DpiChanged() {}
+  // A 96-DPI figure at the form's DPI.
+  int32_t Scaled(int32_t value) const;
   // The window class's own handling.
   LRESULT DefaultHandler(UINT msg, WPARAM wParam, LPARAM lParam);
   HWND ParentHandle();
@@ -90,6 +95,8 @@ class TWinControl : public TObject {
  private:
   friend class TForm;
   void CreateHandle();
+  // Bounds and font again at the form's current DPI, then the same for its controls.
+  void ApplyDpi();
   static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
 
   TForm* form_;
@@ -189,7 +196,8 @@ class TLabel : public TWinControl {
   TCreateParams CreateParams() const override;
 };
 
-// A picture, shown 1 to 1 from the top-left corner; it sizes itself to its picture.
+// A picture from the top-left corner; it sizes itself to its picture. Shown 1 to 1 at
+// 96 DPI, smoothly scaled to its scaled size at any other.
 class TImage : public TWinControl {
  public:
   using TWinControl::TWinControl;
@@ -236,6 +244,7 @@ class TTrackBar : public TWinControl {
   TCreateParams CreateParams() const override;
   void CreateWnd() override;
   bool Notification(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  void DpiChanged() override;
 
  private:
   void PositionChanged(int32_t position);
@@ -262,8 +271,11 @@ class TSpinEdit : public TWinControl {
   void CreateWnd() override;
   bool WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   bool Notification(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  void DpiChanged() override;
 
  private:
+  // The buttons at the right end of the field, and the text's margin beside them.
+  void PlaceButtons();
   int32_t CheckValue(int32_t value) const;
   void Step(int32_t delta);
   // Takes the window's text; OnChange runs when it differs from the text held.

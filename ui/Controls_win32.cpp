@@ -9,6 +9,7 @@
 #include "base/Exceptions.h"
 #include "base/WideText.h"
 #include "ui/Application.h"
+#include "ui/Dpi.h"
 #include "ui/Forms.h"
 
 namespace corvelle {
@@ -113,8 +114,9 @@ void TWinControl::CreateHandle() {
   if (TabStop) style |= WS_TABSTOP;
   if (!enabled_) style |= WS_DISABLED;
   const HWND hwnd =
-      CreateWindowExW(params.ExStyle, params.ClassName, Widen(Caption).c_str(), style, Left, Top, Width, Height, parent,
-                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)), GetModuleHandleW(nullptr), nullptr);
+      CreateWindowExW(params.ExStyle, params.ClassName, Widen(Caption).c_str(), style, Scaled(Left), Scaled(Top),
+                      Scaled(Width), Scaled(Height), parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)),
+                      GetModuleHandleW(nullptr), nullptr);
   if (!hwnd) throw Exception("Cannot create a window of class " + Narrow(params.ClassName));
   hwnd_ = hwnd;
   SetPropW(hwnd_, kControlProperty, this);
@@ -123,6 +125,18 @@ void TWinControl::CreateHandle() {
   CreateWnd();
   for (TWinControl* child : children_)
     if (!child->hwnd_) child->CreateHandle();
+}
+
+int32_t TWinControl::Scaled(int32_t value) const {
+  return form_->Scaled(value);
+}
+
+void TWinControl::ApplyDpi() {
+  if (!hwnd_) return;
+  SetWindowPos(hwnd_, nullptr, Scaled(Left), Scaled(Top), Scaled(Width), Scaled(Height), SWP_NOZORDER | SWP_NOACTIVATE);
+  if (const HFONT font = form_->Font()) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  DpiChanged();
+  for (TWinControl* child : children_) child->ApplyDpi();
 }
 
 LRESULT CALLBACK TWinControl::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -186,7 +200,9 @@ void TWinControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t he
   Top = top;
   Width = width;
   Height = height;
-  if (hwnd_) SetWindowPos(hwnd_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (hwnd_)
+    SetWindowPos(hwnd_, nullptr, Scaled(left), Scaled(top), Scaled(width), Scaled(height),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TWinControl::SetEnabled(bool enabled) {
@@ -444,7 +460,7 @@ void TImage::SetPicture(HBITMAP bitmap) {
   Width = info.bmWidth;
   Height = info.bmHeight < 0 ? -info.bmHeight : info.bmHeight;
   if (HandleAllocated()) {
-    SetWindowPos(Handle(), nullptr, 0, 0, Width, Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Handle(), nullptr, 0, 0, Scaled(Width), Scaled(Height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(Handle(), nullptr, FALSE);
   }
 }
@@ -462,10 +478,18 @@ bool TImage::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
       if (picture_) {
         const HDC source = CreateCompatibleDC(dc);
         const HGDIOBJ old = SelectObject(source, picture_);
-        BitBlt(dc, 0, 0, Width, Height, source, 0, 0, SRCCOPY);
+        const int w = Scaled(Width), h = Scaled(Height);
+        if (w == Width && h == Height) {
+          BitBlt(dc, 0, 0, Width, Height, source, 0, 0, SRCCOPY);
+        } else {
+          // Averaged, not pixel-doubled: the picture stays smooth at any scaling.
+          SetStretchBltMode(dc, HALFTONE);
+          SetBrushOrgEx(dc, 0, 0, nullptr);
+          StretchBlt(dc, 0, 0, w, h, source, 0, 0, Width, Height, SRCCOPY);
+        }
         SelectObject(source, old);
         DeleteDC(source);
-        ExcludeClipRect(dc, 0, 0, Width, Height);
+        ExcludeClipRect(dc, 0, 0, w, h);
       }
       FillRect(dc, &r, ParentBackground(dc));
       EndPaint(Handle(), &ps);
@@ -537,8 +561,12 @@ void TTrackBar::CreateWnd() {
   SendMessageW(h, TBM_SETLINESIZE, 0, LineSize);
   SendMessageW(h, TBM_SETPAGESIZE, 0, PageSize);
   SendMessageW(h, TBM_SETTICFREQ, static_cast<WPARAM>(Frequency), 0);
-  SendMessageW(h, TBM_SETTHUMBLENGTH, static_cast<WPARAM>(ThumbLength), 0);
+  SendMessageW(h, TBM_SETTHUMBLENGTH, static_cast<WPARAM>(Scaled(ThumbLength)), 0);
   SendMessageW(h, TBM_SETPOS, TRUE, position_);
+}
+
+void TTrackBar::DpiChanged() {
+  SendMessageW(Handle(), TBM_SETTHUMBLENGTH, static_cast<WPARAM>(Scaled(ThumbLength)), 0);
 }
 
 void TTrackBar::SetPosition(int32_t position) {
@@ -573,19 +601,30 @@ TWinControl::TCreateParams TSpinEdit::CreateParams() const {
 
 void TSpinEdit::CreateWnd() {
   const HWND edit = Handle();
-  RECT r;
-  GetClientRect(edit, &r);
   // The buttons sit inside the field, at its right end; they only ever ask for a step.
-  upDown_ = CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, r.right - kSpinButtonWidth, 0,
-                            kSpinButtonWidth, r.bottom, edit, nullptr, GetModuleHandleW(nullptr), nullptr);
+  upDown_ = CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, edit, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
   if (upDown_) {
     SendMessageW(upDown_, UDM_SETRANGE32, static_cast<WPARAM>(-100), 100);
     SendMessageW(upDown_, UDM_SETPOS32, 0, 0);
     UDACCEL accel{0, 1};
     SendMessageW(upDown_, UDM_SETACCEL, 1, reinterpret_cast<LPARAM>(&accel));
   }
-  SendMessageW(edit, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, kSpinButtonWidth + 1));
+  PlaceButtons();
   SetWindowTextW(edit, Widen(text_).c_str());
+}
+
+void TSpinEdit::PlaceButtons() {
+  const HWND edit = Handle();
+  RECT r;
+  GetClientRect(edit, &r);
+  const int width = Scaled(kSpinButtonWidth);
+  if (upDown_) SetWindowPos(upDown_, nullptr, r.right - width, 0, width, r.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+  SendMessageW(edit, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, width + 1));
+}
+
+void TSpinEdit::DpiChanged() {
+  PlaceButtons();
 }
 
 int32_t TSpinEdit::Value() const {

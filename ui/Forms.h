@@ -77,6 +77,10 @@ class TForm : public TObject {
   const std::vector<TWinControl*>& Controls() const { return controls_; }
   // The form's font, made with its window; nullptr when FontName is empty.
   HFONT Font() const { return font_; }
+  // The DPI the window is laid out for (96 until the window exists).
+  int32_t Dpi() const { return dpi_; }
+  // A 96-DPI figure at the form's DPI.
+  int32_t Scaled(int32_t value) const;
 
   // Design-time settings; they take effect when the window is created.
   std::string Caption;
@@ -115,6 +119,9 @@ class TForm : public TObject {
   LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
   bool FrameworkMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
   void CreateHandle();
+  void MakeFont();
+  // Lays the window out again for another DPI inside the outer rectangle given.
+  void ChangeDpi(int32_t dpi, const RECT& outer);
   void CloseModal();
   // Gives the focus back to the active control, or to the first one.
   bool RestoreFocus();
@@ -125,6 +132,7 @@ class TForm : public TObject {
   bool modal_ = false;
   HBRUSH brush_ = nullptr;
   HFONT font_ = nullptr;
+  int32_t dpi_ = 96;
   std::vector<TWinControl*> controls_;  // the controls directly on the form, not owned
   TWinControl* activeControl_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "base/WideText.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
+#include "ui/Dpi.h"
 
 namespace corvelle {
 namespace {
@@ -85,8 +86,11 @@ void TForm::CreateHandle() {
     if (BorderIcons & biMaximize) style |= WS_MAXIMIZEBOX;
   }
 
-  RECT r{0, 0, ClientWidth, ClientHeight};
-  AdjustWindowRectEx(&r, style, FALSE, exStyle);
+  // Laid out for the monitor it opens on: a centred form opens on the primary one.
+  const POINT origin = Position == TPosition::ScreenCenter ? POINT{0, 0} : POINT{Left, Top};
+  dpi_ = MonitorDpi(MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY));
+  RECT r{0, 0, Scaled(ClientWidth), Scaled(ClientHeight)};
+  AdjustWindowRectForDpi(r, style, exStyle, dpi_);
   const int w = r.right - r.left, h = r.bottom - r.top;
   int x = Left, y = Top;
   if (Position == TPosition::ScreenCenter) {
@@ -102,11 +106,32 @@ void TForm::CreateHandle() {
   created_ = true;
   if (!hwnd_) return;
 
-  if (!FontName.empty() && !font_)
-    font_ = CreateFontW(FontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Widen(FontName).c_str());
+  if (!font_) MakeFont();
   for (TWinControl* control : controls_)
     if (!control->HandleAllocated()) control->CreateHandle();
+}
+
+int32_t TForm::Scaled(int32_t value) const {
+  return ScaleForDpi(value, dpi_);
+}
+
+void TForm::MakeFont() {
+  font_ = FontName.empty() ? nullptr
+                           : CreateFontW(Scaled(FontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                         DEFAULT_PITCH | FF_DONTCARE, Widen(FontName).c_str());
+}
+
+void TForm::ChangeDpi(int32_t dpi, const RECT& outer) {
+  dpi_ = dpi > 0 ? dpi : kDefaultDpi;
+  SetWindowPos(hwnd_, nullptr, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  // The old font goes only once no control uses it any more.
+  const HFONT old = font_;
+  MakeFont();
+  for (TWinControl* control : controls_) control->ApplyDpi();
+  if (old) DeleteObject(old);
+  InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 void TForm::Show() {
@@ -232,6 +257,10 @@ bool TForm::FrameworkMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
     }
     case WM_ERASEBKGND:
       return false;
+    case WM_DPICHANGED:
+      ChangeDpi(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      result = 0;
+      return true;
     case WM_CLOSE:
       Close();
       result = 0;

@@ -155,5 +155,42 @@ TEST(MouseMove, CoordinatesAreTheUnsignedLowAndHighWords) {
   EXPECT_FALSE(MessageEndsShow(WM_MOUSEMOVE, At(65535, 65535), true, 65530, 65530));
 }
 
+// A move in a black window on another monitor: its client position plus the window's
+// corner, measured from the start position in screen pixels.
+struct OriginCase {
+  const char* name;
+  int32_t originX, originY;  // the black window's corner
+  int32_t startX, startY;    // the pointer when the show started, on the screen
+  uint32_t x, y;             // the move, in the window's client area
+  bool ends;
+};
+
+class MouseMoveOnAnotherMonitor : public testing::TestWithParam<OriginCase> {};
+
+TEST_P(MouseMoveOnAnotherMonitor, CountsFromTheStartPositionOnTheScreen) {
+  const OriginCase& c = GetParam();
+  EXPECT_EQ(MessageEndsShow(0x0200, At(c.x, c.y), true, c.startX, c.startY, c.originX, c.originY), c.ends);
+  EXPECT_FALSE(MessageEndsShow(0x0200, At(c.x, c.y), false, c.startX, c.startY, c.originX, c.originY));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MouseMoveOnAnotherMonitor,
+                         testing::Values(OriginCase{"StillAtTheStart", 1280, 0, 1600, 400, 320, 400, false},
+                                         OriginCase{"FivePixelsRight", 1280, 0, 1600, 400, 325, 400, false},
+                                         OriginCase{"SixPixelsRight", 1280, 0, 1600, 400, 326, 400, true},
+                                         OriginCase{"SixPixelsUp", 1280, 0, 1600, 400, 320, 394, true},
+                                         // Started on the primary, the pointer comes over to the second monitor.
+                                         OriginCase{"OverFromThePrimary", 1280, 0, 1278, 400, 0, 400, false},
+                                         OriginCase{"FurtherOver", 1280, 0, 1278, 400, 4, 400, true},
+                                         // A monitor left of and above the primary.
+                                         OriginCase{"NegativeCornerStill", -1920, -200, -1000, 100, 920, 300, false},
+                                         OriginCase{"NegativeCornerSixDown", -1920, -200, -1000, 100, 920, 306, true}),
+                         [](const testing::TestParamInfo<OriginCase>& info) { return info.param.name; });
+
+TEST(MouseMove, OnThePrimaryAfterStartingOnAnotherMonitor) {
+  // The show's own window has its corner at the origin: its client position is the screen's.
+  EXPECT_TRUE(MessageEndsShow(0x0200, At(1279, 400), true, 1600, 400));
+  EXPECT_FALSE(MessageEndsShow(0x0200, At(1279, 400), true, 1281, 400));
+}
+
 }  // namespace
 }  // namespace corvelle

@@ -206,5 +206,164 @@ TEST_F(ShowWindowTest, DestroyingTheFormEndsTheShow) {
   EXPECT_TRUE(TakeQuitRequest());
 }
 
+// The show on a desktop of several monitors, stood for by a list of monitors: the test's
+// own display has one. The second monitor lies over part of the real screen, so that what
+// its black window paints can be read back.
+class BlackWindowsTest : public ShowWindowTest {
+ protected:
+  void SetUp() override {
+    monitors_ = {{{0, 0, 1024, 768}, true}, {{600, 400, 900, 600}, false}};
+    MonitorList = [] { return monitors_; };
+    ShowWindowTest::SetUp();
+  }
+  void TearDown() override {
+    ShowWindowTest::TearDown();
+    MonitorList = &DisplayMonitors;
+  }
+  bool HookOn(HWND window, int message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    MSG msg{window, static_cast<UINT>(message), wParam, lParam, 0, {0, 0}};
+    bool handled = false;
+    Application.OnMessage(msg, handled);
+    EXPECT_FALSE(handled);
+    return TakeQuitRequest();
+  }
+  static RECT Rect(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r;
+  }
+
+  static inline std::vector<TMonitor> monitors_;
+};
+
+TEST_F(BlackWindowsTest, EveryOtherMonitorIsCoveredByABorderlessTopmostBlackWindow) {
+  form->Show();
+  ASSERT_FALSE(TakeQuitRequest());
+  ASSERT_EQ(form->BlackWindows.size(), 1u);
+  const HWND black = form->BlackWindows[0].Window;
+  const RECT r = Rect(black);
+  EXPECT_EQ(r.left, 600);
+  EXPECT_EQ(r.top, 400);
+  EXPECT_EQ(r.right, 900);
+  EXPECT_EQ(r.bottom, 600);
+  EXPECT_TRUE(IsWindowVisible(black));
+  const LONG style = GetWindowLongW(black, GWL_STYLE);
+  EXPECT_TRUE(style & WS_POPUP);
+  EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME | WS_SYSMENU));
+  const LONG exStyle = GetWindowLongW(black, GWL_EXSTYLE);
+  EXPECT_TRUE(exStyle & WS_EX_TOPMOST);
+  EXPECT_FALSE(exStyle & WS_EX_APPWINDOW);
+  EXPECT_EQ(GetWindow(black, GW_OWNER), Application.Handle()) << "no task-bar button";
+  EXPECT_EQ(GetClassLongPtrW(black, GCLP_HCURSOR), 0) << "no cursor over it";
+  EXPECT_EQ(GetActiveWindow(), form->Handle()) << "the show keeps the activation";
+
+  // Never erased; painted black.
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 8, 8);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(memory, bmp);
+  RECT all{0, 0, 8, 8};
+  FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  EXPECT_EQ(SendMessageW(black, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 0), 1);
+  EXPECT_EQ(GetPixel(memory, 3, 3) & 0xFFFFFF, 0xFFFFFFu);
+  SelectObject(memory, old);
+  DeleteObject(bmp);
+  DeleteDC(memory);
+  InvalidateRect(black, nullptr, FALSE);
+  UpdateWindow(black);
+  HDC dc = GetDC(black);
+  for (POINT p : {POINT{0, 0}, POINT{150, 100}, POINT{299, 199}}) EXPECT_EQ(GetPixel(dc, p.x, p.y) & 0xFFFFFF, 0u);
+  ReleaseDC(black, dc);
+  RECT update{};
+  EXPECT_FALSE(GetUpdateRect(black, &update, FALSE)) << "one paint is enough";
+
+  form->Hide();
+  EXPECT_TRUE(form->BlackWindows.empty());
+  EXPECT_FALSE(IsWindow(black));
+}
+
+TEST_F(BlackWindowsTest, TheInputRuleHoldsOnThem) {
+  form->Show();
+  TakeQuitRequest();
+  ASSERT_EQ(form->BlackWindows.size(), 1u);
+  const HWND black = form->BlackWindows[0].Window;
+  for (int m : {WM_KEYDOWN, WM_SYSKEYUP, WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN})
+    EXPECT_TRUE(HookOn(black, m)) << std::hex << m;
+  EXPECT_FALSE(HookOn(black, WM_LBUTTONUP));
+  EXPECT_FALSE(HookOn(black, WM_MOUSEWHEEL));
+
+  // Client positions of the black window count from its corner (600, 400) on the screen.
+  form->StartCursorPos = {700, 450};
+  EXPECT_FALSE(HookOn(black, WM_MOUSEMOVE, 0, MAKELPARAM(190, 40))) << "without MouseMoveExit";
+  Settings.MouseMoveExit = true;
+  EXPECT_FALSE(HookOn(black, WM_MOUSEMOVE, 0, MAKELPARAM(100, 50)));
+  EXPECT_FALSE(HookOn(black, WM_MOUSEMOVE, 0, MAKELPARAM(105, 45)));
+  EXPECT_TRUE(HookOn(black, WM_MOUSEMOVE, 0, MAKELPARAM(106, 50)));
+  EXPECT_TRUE(HookOn(black, WM_MOUSEMOVE, 0, MAKELPARAM(100, 44)));
+  // The same client position on the show's own window is a screen position.
+  EXPECT_TRUE(HookOn(form->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(100, 50)));
+}
+
+TEST_F(BlackWindowsTest, LosingTheActivationToAnotherProcessEndsTheShowToItsOwnWindowsDoesNot) {
+  form->Show();
+  TakeQuitRequest();
+  const HWND black = form->BlackWindows[0].Window;
+  SendMessageW(black, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(form->Handle()));
+  EXPECT_FALSE(TakeQuitRequest()) << "activation moving to the show's own window";
+  SendMessageW(black, WM_ACTIVATEAPP, FALSE, static_cast<LPARAM>(GetCurrentThreadId()));
+  EXPECT_FALSE(TakeQuitRequest());
+  SendMessageW(black, WM_ACTIVATE, WA_INACTIVE, 0);
+  EXPECT_TRUE(TakeQuitRequest()) << "activation going to a window of another thread";
+  // The desktop window belongs to another process.
+  SendMessageW(black, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(GetDesktopWindow()));
+  EXPECT_TRUE(TakeQuitRequest());
+  SendMessageW(black, WM_ACTIVATEAPP, FALSE, 0);
+  EXPECT_TRUE(TakeQuitRequest());
+  EXPECT_EQ(
+      SendMessageW(black, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(black), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
+      MA_NOACTIVATE);
+}
+
+TEST_F(BlackWindowsTest, ADisplayChangeMakesThemAgainAndTheShowKeepsItsBuffers) {
+  form->Show();
+  TakeQuitRequest();
+  ASSERT_EQ(form->BlackWindows.size(), 1u);
+  const HWND before = form->BlackWindows[0].Window;
+  const int32_t width = form->EffectFrame.Width(), height = form->EffectFrame.Height();
+  ASSERT_GT(width, 0);
+
+  monitors_ = {{{-300, 0, 0, 200}, false}, {{0, 0, 1024, 768}, true}, {{1024, 0, 1324, 300}, false}};
+  SendMessageW(form->Handle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1324, 768));
+  ASSERT_EQ(form->BlackWindows.size(), 2u);
+  EXPECT_FALSE(IsWindow(before));
+  const RECT a = Rect(form->BlackWindows[0].Window), b = Rect(form->BlackWindows[1].Window);
+  EXPECT_EQ(a.left, -300);
+  EXPECT_EQ(a.right, 0);
+  EXPECT_EQ(b.left, 1024);
+  EXPECT_EQ(b.bottom, 300);
+  EXPECT_EQ(form->EffectFrame.Width(), width);
+  EXPECT_EQ(form->EffectFrame.Height(), height);
+  EXPECT_EQ(form->ScreenFrame.Width(), width);
+  EXPECT_FALSE(TakeQuitRequest()) << "a change of the monitors does not end the show";
+
+  // Back to one monitor: no black window is left.
+  monitors_ = {{{0, 0, 1024, 768}, true}};
+  SendMessageW(form->Handle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1024, 768));
+  EXPECT_TRUE(form->BlackWindows.empty());
+}
+
+TEST(OneMonitor, TheShowMakesNoBlackWindow) {
+  Application.Initialize();
+  ASSERT_EQ(DisplayMonitors().size(), 1u) << "the test display has one monitor";
+  auto* form = TForm::New<TfmSlideShow>();
+  form->Show();
+  EXPECT_TRUE(form->BlackWindows.empty());
+  form->Hide();
+  TForm::Free(form);
+  TakeQuitRequest();
+  Application.OnMessage.Clear();
+}
+
 }  // namespace
 }  // namespace corvelle

@@ -1,0 +1,218 @@
+// The dialog and the clock at the DPI that the system reports: 96 in the ordinary run, and
+// 144 and 192 in runs of their own (LogPixels set in a prefix of their own, with
+// CORVELLE_EXPECT_DPI saying which). Every figure of the layout is a 96-DPI one, scaled.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/ResourceStream.h"
+#include "imaging/FastDIB.h"
+#include "imaging/JpegDecoder.h"
+#include "shell/Settings.h"
+#include "shell/ufmCfgpas.h"
+#include "show/ufmMain.h"
+#include "tests/windows/TestSupport.h"
+#include "ui/Application.h"
+#include "ui/Dpi.h"
+
+namespace corvelle {
+namespace {
+
+// The DPI of the run, checked against what the session was started with.
+int32_t SessionDpi() {
+  const int32_t dpi = PrimaryMonitorDpi();
+  if (const char* expected = std::getenv("CORVELLE_EXPECT_DPI")) {
+    EXPECT_EQ(dpi, std::atoi(expected));
+  }
+  return dpi;
+}
+
+RECT RectIn(TWinControl& control, HWND parent) {
+  RECT r;
+  GetWindowRect(control.Handle(), &r);
+  MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+LONG FontHeight(HWND window) {
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), sizeof font, &font);
+  return font.lfHeight;
+}
+
+// The dialog's client area, a few of its controls (inside the form and inside group boxes,
+// the Pictures group's too), its fonts and the spin edit's and track bar's own parts, all
+// their 96-DPI figures scaled to `dpi`.
+void ExpectLaidOutFor(TfmCfg& d, int32_t dpi) {
+  EXPECT_EQ(d.Dpi(), dpi);
+  RECT client;
+  GetClientRect(d.Handle(), &client);
+  EXPECT_EQ(client.right, ScaleForDpi(d.ClientWidth, dpi));
+  EXPECT_EQ(client.bottom, ScaleForDpi(d.ClientHeight, dpi));
+  EXPECT_EQ(d.ClientWidth, 513) << "the dialog's 96-DPI width";
+  struct Placed {
+    const char* name;
+    TWinControl& control;
+  };
+  const Placed controls[] = {{"buOk", d.buOk},       {"Image1", d.Image1},           {"seDuration", d.seDuration},
+                             {"tbSpeed", d.tbSpeed}, {"cbMouseMove", d.cbMouseMove}, {"edFolder", d.edFolder}};
+  for (const Placed& p : controls) {
+    SCOPED_TRACE(p.name);
+    const TWinControl& c = p.control;
+    const RECT r = RectIn(p.control, c.Parent() ? c.Parent()->Handle() : d.Handle());
+    EXPECT_EQ(r.left, ScaleForDpi(c.Left, dpi));
+    EXPECT_EQ(r.top, ScaleForDpi(c.Top, dpi));
+    EXPECT_EQ(r.right - r.left, ScaleForDpi(c.Width, dpi));
+    EXPECT_EQ(r.bottom - r.top, ScaleForDpi(c.Height, dpi));
+  }
+  EXPECT_EQ(d.Image1.Width, 75);
+  EXPECT_EQ(d.seDuration.Left, 145);
+  EXPECT_EQ(FontHeight(d.buOk.Handle()), ScaleForDpi(-12, dpi));
+  EXPECT_EQ(FontHeight(d.Label5.Handle()), ScaleForDpi(-12, dpi));
+  EXPECT_EQ(FontHeight(d.cbShowEff.Handle()), ScaleForDpi(-12, dpi));
+  EXPECT_EQ(SendMessageW(d.tbSpeed.Handle(), TBM_GETTHUMBLENGTH, 0, 0), ScaleForDpi(15, dpi));
+  // The spin buttons fill the field's right end.
+  const HWND buttons = GetWindow(d.seDuration.Handle(), GW_CHILD);
+  ASSERT_NE(buttons, nullptr);
+  RECT field, b;
+  GetClientRect(d.seDuration.Handle(), &field);
+  GetWindowRect(buttons, &b);
+  MapWindowPoints(HWND_DESKTOP, d.seDuration.Handle(), reinterpret_cast<POINT*>(&b), 2);
+  EXPECT_EQ(b.right - b.left, ScaleForDpi(15, dpi));
+  EXPECT_EQ(b.right, field.right);
+  EXPECT_EQ(b.bottom - b.top, field.bottom);
+}
+
+class Dpi : public testing::Test {
+ protected:
+  void SetUp() override {
+    Application.Initialize();
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\CorvelleScrSaver");
+    Settings = TSettings{};
+  }
+  void TearDown() override {
+    TakeQuitRequest();
+    Settings = TSettings{};
+  }
+};
+
+TEST_F(Dpi, TheDialogIsLaidOutForItsMonitor) {
+  const int32_t dpi = SessionDpi();
+  auto* d = TForm::New<TfmCfg>();
+  d->Show();
+  ExpectLaidOutFor(*d, dpi);
+  TForm::Free(d);
+}
+
+TEST_F(Dpi, ThePictureIsDrawnSmoothlyAtItsScaledSize) {
+  const int32_t dpi = SessionDpi();
+  TFastDIB picture;
+  {
+    TResourceStream stream("DIALOGPICTURE", kBinaryResourceType);
+    TJpegFriend jpeg;
+    jpeg.LoadFromStream(stream);
+    picture.LoadFromBitmapHandle(jpeg.Bitmap());
+  }
+  auto* d = TForm::New<TfmCfg>();
+  d->Show();
+  UpdateWindow(d->Handle());
+  const int32_t size = ScaleForDpi(75, dpi);
+  TFastDIB shown;
+  shown.Allocate(size, size, 32);
+  HDC dc = GetDC(d->Image1.Handle());
+  BitBlt(static_cast<HDC>(shown.DC()), 0, 0, size, size, dc, 0, 0, SRCCOPY);
+  ReleaseDC(d->Image1.Handle(), dc);
+  TForm::Free(d);
+
+  // Against two scalings of the picture: by repeating the nearest pixel, and bilinear. The
+  // picture shown is close to the smooth one, and closer to it than to the repeated one.
+  TFastDIB smooth;
+  smooth.Allocate(size, size, 24);
+  picture.StretchBilinear(smooth);
+  int64_t fromNearest = 0, fromSmooth = 0;
+  for (int32_t y = 0; y < size; ++y)
+    for (int32_t x = 0; x < size; ++x) {
+      const uint8_t* n = picture.Row(74 - y * 75 / size) + (x * 75 / size) * 3;
+      const uint8_t* b = smooth.Row(size - 1 - y) + x * 3;
+      const uint8_t* p = shown.Row(size - 1 - y) + x * 4;
+      for (int c = 0; c < 3; ++c) {
+        fromNearest += std::abs(int{n[c]} - int{p[c]});
+        fromSmooth += std::abs(int{b[c]} - int{p[c]});
+      }
+    }
+  const int64_t samples = int64_t{size} * size * 3;
+  if (dpi == kDefaultDpi) {
+    EXPECT_EQ(fromNearest, 0) << "one to one at 96 DPI";
+  } else {
+    EXPECT_LT(fromSmooth / samples, 8) << "mean difference per channel from a bilinear scaling";
+    EXPECT_LT(fromSmooth, fromNearest);
+  }
+}
+
+TEST_F(Dpi, MovingTheDialogToAMonitorOfAnotherScalingLaysItOutAgain) {
+  const int32_t from = SessionDpi();
+  auto* d = TForm::New<TfmCfg>();
+  d->Show();
+  for (const int32_t to : {from == 144 ? 192 : 144, from}) {
+    SCOPED_TRACE(to);
+    // The rectangle Windows suggests: the client area scaled, in the same frame.
+    RECT window, client;
+    GetWindowRect(d->Handle(), &window);
+    GetClientRect(d->Handle(), &client);
+    const int frameW = (window.right - window.left) - client.right;
+    const int frameH = (window.bottom - window.top) - client.bottom;
+    RECT suggested{window.left + 7, window.top + 3, 0, 0};
+    suggested.right = suggested.left + ScaleForDpi(d->ClientWidth, to) + frameW;
+    suggested.bottom = suggested.top + ScaleForDpi(d->ClientHeight, to) + frameH;
+    EXPECT_EQ(SendMessageW(d->Handle(), WM_DPICHANGED, MAKEWPARAM(to, to), reinterpret_cast<LPARAM>(&suggested)), 0);
+    GetWindowRect(d->Handle(), &window);
+    EXPECT_EQ(window.left, suggested.left);
+    EXPECT_EQ(window.top, suggested.top);
+    EXPECT_EQ(window.right, suggested.right);
+    EXPECT_EQ(window.bottom, suggested.bottom);
+    ExpectLaidOutFor(*d, to);
+  }
+  TForm::Free(d);
+}
+
+TEST_F(Dpi, TheClockIsScaledForThePrimaryMonitor) {
+  const int32_t dpi = SessionDpi();
+  auto* form = TForm::New<TfmSlideShow>();
+  Settings = TSettings{};
+  form->Handle();
+  int32_t w = 800, h = 600;
+  bool resize = true;
+  form->FormCanResize(form, w, h, resize);
+  EXPECT_EQ(form->ShowDpi, dpi);
+  LOGFONTW font{};
+  ASSERT_TRUE(GetObjectW(GetCurrentObject(static_cast<HDC>(form->ScreenFrame.DC()), OBJ_FONT), sizeof font, &font));
+  EXPECT_EQ(font.lfHeight, ScaleForDpi(35, dpi));
+
+  // The clock over black: its pixels lie in the scaled box at the bottom right, and it begins
+  // at the scaled distance from the right edge.
+  std::memset(form->EffectFrame.Bits(), 0, form->EffectFrame.SizeBytes());
+  form->PresentFrame();
+  const int32_t left = w - ScaleForDpi(150, dpi), top = h - ScaleForDpi(35, dpi);
+  int32_t minX = w, maxY = -1, outside = 0;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint8_t* p = form->ScreenFrame.Row(h - 1 - y) + x * 4;
+      if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
+      if (x < left || y < top) ++outside;
+      minX = std::min(minX, x);
+      maxY = std::max(maxY, y);
+    }
+  EXPECT_EQ(outside, 0);
+  EXPECT_GE(minX, left);
+  EXPECT_LE(minX, left + ScaleForDpi(6, dpi)) << "the text starts at the box's left edge";
+  EXPECT_GE(maxY, top + ScaleForDpi(35, dpi) / 2) << "the glyphs fill the cell's height";
+  TForm::Free(form);
+  TakeQuitRequest();
+}
+
+}  // namespace
+}  // namespace corvelle
