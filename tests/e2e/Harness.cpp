@@ -1,5 +1,7 @@
 #include "Harness.h"
 
+#include "imaging/PictureLoader.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,7 +10,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -136,7 +140,14 @@ void RegWriteSettings(const TSettings& settings) {
   for (const TSettingField& f : kSettingFields)
     script += "wine reg add " + Quote(kKey) + " /v " + f.Name + " /t REG_DWORD /d " +
               std::to_string(StoredValue(settings, f)) + " /f >/dev/null 2>&1; ";
-  Run(script);
+  // Read back: a write that a server just starting up lost is written again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Run(script);
+    bool all = true;
+    for (const TSettingField& f : kSettingFields) all = all && RegGetDWord(f.Name) == StoredValue(settings, f);
+    if (all) return;
+  }
+  throw std::runtime_error("the settings could not be stored in the test prefix");
 }
 
 void RegDeleteSettings() {
@@ -212,6 +223,76 @@ Screenshot TakeScreenshot() {
   shot.rgb.resize(static_cast<size_t>(shot.width) * shot.height * 3);
   in.read(reinterpret_cast<char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
   return shot;
+}
+
+Screenshot Crop(const Screenshot& shot, int x, int y, int width, int height) {
+  Screenshot out;
+  out.width = width;
+  out.height = height;
+  out.rgb.resize(static_cast<size_t>(width) * height * 3);
+  for (int row = 0; row < height; ++row)
+    std::memcpy(&out.rgb[static_cast<size_t>(row) * width * 3], shot.Pixel(x, y + row), static_cast<size_t>(width) * 3);
+  return out;
+}
+
+namespace {
+
+// Catalogue picture `index` stretched to a screen by the native core, as RGB rows from the
+// top, the way a screenshot reads.
+std::vector<uint8_t> ExpectedScreen(int32_t index, int width, int height) {
+  TJpegFriend decoder;
+  TFastDIB decodeBuffer, frame;
+  frame.Allocate(width, height, 32);
+  LoadPicture(index, frame, decoder, decodeBuffer);
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = frame.Row(height - 1 - y);
+    for (int x = 0; x < width; ++x) {
+      uint8_t* out = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+      out[0] = row[x * 4 + 2];
+      out[1] = row[x * 4 + 1];
+      out[2] = row[x * 4 + 0];
+    }
+  }
+  return rgb;
+}
+
+}  // namespace
+
+int MatchingPicture(const Screenshot& shot) {
+  // Made once for each size.
+  static std::map<std::pair<int, int>, std::vector<std::vector<uint8_t>>> expected;
+  auto& pictures = expected[{shot.width, shot.height}];
+  if (pictures.empty())
+    for (int i = 0; i < PictureCount; ++i) pictures.push_back(ExpectedScreen(i, shot.width, shot.height));
+  for (int i = 0; i < PictureCount; ++i)
+    if (pictures[static_cast<size_t>(i)] == shot.rgb) return i;
+  return -1;
+}
+
+std::vector<XWindow> TopLevelWindows(const std::string& name) {
+  // Lines such as   0xa00004 "Corvelle Screensaver": ("corvelle.scr" "corvelle.scr")  1024x768+1280+0  +1280+0
+  // whose last two words are the size with the position in the parent, and the position on
+  // the root.
+  std::vector<XWindow> windows;
+  std::istringstream lines(Run("xwininfo -root -children 2>/dev/null").output);
+  const std::string quoted = "\"" + name + "\": ";
+  for (std::string text; std::getline(lines, text);) {
+    const auto at = text.find(quoted);
+    if (at == std::string::npos) continue;
+    std::istringstream words(text);
+    std::vector<std::string> all;
+    for (std::string w; words >> w;) all.push_back(w);
+    if (all.size() < 3) continue;
+    XWindow w;
+    w.id = all.front();
+    if (std::sscanf(all[all.size() - 2].c_str(), "%dx%d", &w.geometry.width, &w.geometry.height) != 2 ||
+        std::sscanf(all.back().c_str(), "+%d+%d", &w.geometry.x, &w.geometry.y) != 2)
+      continue;
+    w.viewable = Run("xwininfo -id " + w.id + " 2>/dev/null").output.find("IsViewable") != std::string::npos;
+    windows.push_back(w);
+  }
+  return windows;
 }
 
 namespace {

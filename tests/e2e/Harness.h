@@ -78,6 +78,20 @@ struct Screenshot {
   const uint8_t* Pixel(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
 };
 Screenshot TakeScreenshot();
+// The part of a screenshot inside a rectangle (which must lie inside it).
+Screenshot Crop(const Screenshot& shot, int x, int y, int width, int height);
+// Which catalogue picture, stretched to the screenshot's size by the native core, fills the
+// screenshot exactly, if any (-1).
+int MatchingPicture(const Screenshot& shot);
+
+// Top-level windows of the display whose name matches exactly, as the X server has them:
+// geometry and whether they are viewable (mapped, on a mapped parent).
+struct XWindow {
+  std::string id;
+  Geometry geometry;
+  bool viewable = false;
+};
+std::vector<XWindow> TopLevelWindows(const std::string& name);
 void SavePng(const Screenshot& shot, const std::string& path);
 // A JPEG scaled to the given width, for documentation.
 void SaveJpeg(const Screenshot& shot, const std::string& path, int width);

@@ -54,6 +54,10 @@ TEST_F(ShowMode, WindowCoversTheWholeScreen) {
   EXPECT_EQ(g.y, 0);
   EXPECT_EQ(g.width, shot.width);
   EXPECT_EQ(g.height, shot.height);
+  // On one monitor the show has no other window on the screen.
+  int viewable = 0;
+  for (const XWindow& w : TopLevelWindows(kShowWindow)) viewable += w.viewable;
+  EXPECT_EQ(viewable, 1);
   Xdo("key Escape");
   ExpectEndsCleanly(*show, "Escape");
 }

@@ -7,43 +7,11 @@
 #include <memory>
 
 #include "Harness.h"
-#include "imaging/PictureLoader.h"
 
 namespace corvelle::e2e {
 namespace {
 
 constexpr const char* kShowWindow = "Corvelle Screensaver";
-
-// Catalogue picture `index` stretched to the screen by the native core, as RGB rows from
-// the top, the way the screenshot reads.
-std::vector<uint8_t> ExpectedScreen(int32_t index, int width, int height) {
-  TJpegFriend decoder;
-  TFastDIB decodeBuffer, frame;
-  frame.Allocate(width, height, 32);
-  LoadPicture(index, frame, decoder, decodeBuffer);
-  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = frame.Row(height - 1 - y);
-    for (int x = 0; x < width; ++x) {
-      uint8_t* out = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-      out[0] = row[x * 4 + 2];
-      out[1] = row[x * 4 + 1];
-      out[2] = row[x * 4 + 0];
-    }
-  }
-  return rgb;
-}
-
-// Which catalogue picture fills the screen exactly, if any (-1). The expected screens are
-// made once.
-int MatchingPicture(const Screenshot& shot) {
-  static std::vector<std::vector<uint8_t>> expected;
-  if (expected.empty())
-    for (int i = 0; i < PictureCount; ++i) expected.push_back(ExpectedScreen(i, shot.width, shot.height));
-  for (int i = 0; i < PictureCount; ++i)
-    if (expected[static_cast<size_t>(i)] == shot.rgb) return i;
-  return -1;
-}
 
 // Where the clock can be: 35 rows at the bottom, and room on the right for any text. A text of
 // 150 pixels or less starts 150 from the edge; a 12-hour one (the test prefix's locale uses

@@ -1,0 +1,147 @@
+// The real corvelle.scr /s on a desktop of two monitors: 1280 x 720, the primary, and
+// 1024 x 768 to the right of it. These tests run in a session of their own (Xephyr with two
+// Xinerama screens, Wine reading the layout from it), not in the ordinary e2e run.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Harness.h"
+
+namespace corvelle::e2e {
+namespace {
+
+constexpr const char* kShowWindow = "Corvelle Screensaver";
+const Geometry kPrimary{0, 0, 1280, 720};
+const Geometry kSecond{1280, 0, 1024, 768};
+
+bool Same(const Geometry& a, const Geometry& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+std::vector<Geometry> ViewableShowWindows() {
+  std::vector<Geometry> out;
+  for (const XWindow& w : TopLevelWindows(kShowWindow))
+    if (w.viewable) out.push_back(w.geometry);
+  return out;
+}
+
+bool AllBlack(const Screenshot& shot) {
+  for (uint8_t b : shot.rgb)
+    if (b) return false;
+  return true;
+}
+
+class TwoMonitors : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    idle_ = new WineProcess({TestHostPath(), "idle"});
+    WaitForWindow("corvelle-test-idle", 20s);
+  }
+  static void TearDownTestSuite() {
+    delete idle_;
+    idle_ = nullptr;
+  }
+  void SetUp() override {
+    const Screenshot shot = TakeScreenshot();
+    ASSERT_EQ(shot.width, 2304) << "not the two-monitor desktop";
+    RegDeleteSettings();
+  }
+  void TearDown() override { RegDeleteSettings(); }
+
+  // The show, with the pointer at (x, y) when it starts.
+  std::unique_ptr<WineProcess> StartShow(const TSettings& settings, int x = 640, int y = 360) {
+    RegWriteSettings(settings);
+    MovePointer(x, y);
+    Sleep(200ms);
+    auto show = std::make_unique<WineProcess>(std::vector<std::string>{ScrPath(), "/s"});
+    EXPECT_TRUE(WaitForWindow(kShowWindow, 30s)) << "the show's window did not appear";
+    Sleep(1000ms);  // let the windows settle: the first mouse move is at the current position
+    return show;
+  }
+  static void ExpectStillRunning(WineProcess& show, const char* after) {
+    EXPECT_FALSE(show.WaitExit(1500ms).has_value()) << "the show ended after " << after;
+  }
+  static void ExpectEndsCleanly(WineProcess& show, const char* after) {
+    EXPECT_EQ(show.WaitExit(15s), std::optional<int>(0)) << "after " << after;
+  }
+
+  static inline WineProcess* idle_ = nullptr;
+};
+
+TEST_F(TwoMonitors, TheSecondMonitorIsCoveredInBlackAndThePrimaryShowsTheSlideShow) {
+  TSettings s;
+  s.HideClock = true;
+  s.ImageDuration = 0;
+  s.EffectSpeed = 10;
+  auto show = StartShow(s);
+  const auto windows = ViewableShowWindows();
+  ASSERT_EQ(windows.size(), 2u);
+  const bool primaryFirst = Same(windows[0], kPrimary);
+  EXPECT_TRUE(Same(windows[primaryFirst ? 0 : 1], kPrimary));
+  EXPECT_TRUE(Same(windows[primaryFirst ? 1 : 0], kSecond));
+
+  // After the first fast transition the primary holds a catalogue picture at its own size,
+  // exactly as on one monitor; the second monitor is black.
+  Sleep(3s);
+  const Screenshot shot = TakeScreenshot();
+  EXPECT_GE(MatchingPicture(Crop(shot, 0, 0, 1280, 720)), 1);
+  EXPECT_TRUE(AllBlack(Crop(shot, 1280, 0, 1024, 768)));
+  if (const char* dir = std::getenv("CORVELLE_DOCS_DIR")) {
+    // Below the smaller primary the root holds no monitor: grey, not undefined pixels. The
+    // black monitor gets a grey outline, to be seen on a page.
+    Screenshot docs = shot;
+    auto grey = [&](int x, int y) { std::fill_n(&docs.rgb[(static_cast<size_t>(y) * docs.width + x) * 3], 3, 96); };
+    for (int y = 720; y < docs.height; ++y)
+      for (int x = 0; x < 1280; ++x) grey(x, y);
+    for (int y = 0; y < 768; ++y)
+      for (int x = 1280; x < 2304; ++x)
+        if (x < 1284 || x >= 2300 || y < 4 || y >= 764) grey(x, y);
+    SaveJpeg(docs, std::string(dir) + "/show-two-monitors.jpg", 900);
+  }
+  Xdo("key Escape");
+  ExpectEndsCleanly(*show, "Escape");
+  EXPECT_TRUE(ViewableShowWindows().empty());
+}
+
+TEST_F(TwoMonitors, AKeyWithThePointerOnTheSecondMonitorEndsTheShow) {
+  auto show = StartShow(TSettings{}, 1600, 400);
+  Xdo("key a");
+  ExpectEndsCleanly(*show, "a key");
+}
+
+class ClickOnTheSecondMonitor : public TwoMonitors, public testing::WithParamInterface<int> {};
+
+TEST_P(ClickOnTheSecondMonitor, EndsTheShow) {
+  auto show = StartShow(TSettings{});
+  MovePointer(1800, 500);
+  ExpectStillRunning(*show, "moving the pointer over to the second monitor");
+  Xdo("click " + std::to_string(GetParam()));
+  ExpectEndsCleanly(*show, "a click on the second monitor");
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ClickOnTheSecondMonitor, testing::Values(1, 3));
+
+TEST_F(TwoMonitors, WithMouseMoveExitSixPixelsOnTheSecondMonitorEndTheShow) {
+  TSettings s;
+  s.MouseMoveExit = true;
+  auto show = StartShow(s, 1600, 400);
+  Xdo("mousemove_relative -- 5 0");
+  ExpectStillRunning(*show, "5 pixels right");
+  Xdo("mousemove_relative -- -5 -5");
+  ExpectStillRunning(*show, "5 pixels up");
+  Xdo("mousemove_relative -- 0 -1");
+  ExpectEndsCleanly(*show, "6 pixels up");
+}
+
+TEST_F(TwoMonitors, WithMouseMoveExitCrossingToTheOtherMonitorIsAMovementLikeAnyOther) {
+  TSettings s;
+  s.MouseMoveExit = true;
+  auto show = StartShow(s, 1277, 400);
+  Xdo("mousemove_relative -- 5 0");  // to x = 1282, on the second monitor
+  ExpectStillRunning(*show, "5 pixels right, over the edge");
+  Xdo("mousemove_relative -- 1 0");
+  ExpectEndsCleanly(*show, "6 pixels right");
+}
+
+}  // namespace
+}  // namespace corvelle::e2e
