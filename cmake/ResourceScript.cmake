@@ -17,3 +17,13 @@ function(corvelle_binary_resources rc_file out_names out_files)
   set(${out_names} ${names} PARENT_SCOPE)
   set(${out_files} ${files} PARENT_SCOPE)
 endfunction()
+
+# windres itself reads the files that a resource script names (its BINARY pictures, the
+# manifest and the icon beside it): CMake does not see them. Each directory whose targets
+# compile the script calls this, so that a change of any of them remakes the resources.
+function(corvelle_resource_script_depends rc_file)
+  corvelle_binary_resources(${rc_file} names files)
+  get_filename_component(rc_dir ${rc_file} DIRECTORY)
+  file(GLOB others CONFIGURE_DEPENDS ${rc_dir}/*.manifest ${rc_dir}/*.ico)
+  set_source_files_properties(${rc_file} PROPERTIES OBJECT_DEPENDS "${files};${others}")
+endfunction()

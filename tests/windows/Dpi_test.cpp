@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/ResourceStream.h"
 #include "imaging/FastDIB.h"
@@ -99,6 +100,26 @@ class Dpi : public testing::Test {
     Settings = TSettings{};
   }
 };
+
+// The manifest that the program carries (and this test program with it) declares it aware
+// of each monitor's DPI, so that Windows never stretches its windows: PerMonitorV2 first,
+// per-monitor and system DPI for older versions. Wine treats every program as aware, so the
+// declaration itself is what can be checked here.
+TEST_F(Dpi, TheManifestDeclaresPerMonitorAwarenessWithFallbacks) {
+  const HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+  ASSERT_NE(found, nullptr);
+  const char* data = static_cast<const char*>(LockResource(LoadResource(nullptr, found)));
+  const std::string manifest(data, SizeofResource(nullptr, found));
+  auto element = [&](const std::string& name) {
+    const auto open = manifest.find("<" + name + " ");
+    const auto start = manifest.find('>', open);
+    const auto end = manifest.find("</" + name + ">", start);
+    return open == std::string::npos || end == std::string::npos ? std::string("(none)")
+                                                                 : manifest.substr(start + 1, end - start - 1);
+  };
+  EXPECT_EQ(element("dpiAwareness"), "PerMonitorV2, PerMonitor");
+  EXPECT_EQ(element("dpiAware"), "true/pm");
+}
 
 TEST_F(Dpi, TheDialogIsLaidOutForItsMonitor) {
   const int32_t dpi = SessionDpi();
