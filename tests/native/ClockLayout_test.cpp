@@ -37,5 +37,25 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing wraps in 32 bits.
         PositionCase{INT32_MAX, -10, INT32_MIN, kClockMetrics, INT32_MIN, INT32_MIN}));
 
+struct MetricsCase {
+  int32_t dpi;
+  TClockMetrics metrics;
+};
+
+class ScaledClockMetricsTable : public testing::TestWithParam<MetricsCase> {};
+
+TEST_P(ScaledClockMetricsTable, EveryFigureScaledByDpiOver96) {
+  const TClockMetrics m = ScaledClockMetrics(GetParam().dpi);
+  EXPECT_EQ(m.FontHeight, GetParam().metrics.FontHeight);
+  EXPECT_EQ(m.BoxWidth, GetParam().metrics.BoxWidth);
+  EXPECT_EQ(m.BoxHeight, GetParam().metrics.BoxHeight);
+}
+
+// At 96 DPI the figures are today's; 35 x 1.25 = 43.75 and 35 x 1.5 = 52.5 round to 44 and 52,
+// 150 x 1.25 = 187.5 to 188.
+INSTANTIATE_TEST_SUITE_P(Table, ScaledClockMetricsTable,
+                         testing::Values(MetricsCase{96, kClockMetrics}, MetricsCase{120, {44, 188, 44}},
+                                         MetricsCase{144, {52, 225, 52}}, MetricsCase{192, kDouble}));
+
 }  // namespace
 }  // namespace corvelle

@@ -200,8 +200,27 @@ TEST_F(Dpi, MovingTheDialogToAMonitorOfAnotherScalingLaysItOutAgain) {
   TForm::Free(d);
 }
 
-TEST_F(Dpi, TheClockIsScaledForThePrimaryMonitor) {
+struct ClockCase {
+  const char* name;
+  const char* text;
+  bool wider;  // than the clock's box
+};
+
+class DpiClock : public Dpi, public testing::WithParamInterface<ClockCase> {
+ protected:
+  void TearDown() override {
+    ClockTextSource = ClockText;
+    Dpi::TearDown();
+  }
+  static inline const char* text_ = nullptr;
+};
+
+// The clock over black: its pixels lie at the bottom right, in the scaled box for a text that
+// fits it, and ending at the right edge for a wider one; its font is the scaled height.
+TEST_P(DpiClock, IsScaledForThePrimaryMonitor) {
   const int32_t dpi = SessionDpi();
+  text_ = GetParam().text;
+  ClockTextSource = [] { return std::string(text_); };
   auto* form = TForm::New<TfmSlideShow>();
   Settings = TSettings{};
   form->Handle();
@@ -213,27 +232,37 @@ TEST_F(Dpi, TheClockIsScaledForThePrimaryMonitor) {
   ASSERT_TRUE(GetObjectW(GetCurrentObject(static_cast<HDC>(form->ScreenFrame.DC()), OBJ_FONT), sizeof font, &font));
   EXPECT_EQ(font.lfHeight, ScaleForDpi(35, dpi));
 
-  // The clock over black: its pixels lie in the scaled box at the bottom right, and it begins
-  // at the scaled distance from the right edge.
   std::memset(form->EffectFrame.Bits(), 0, form->EffectFrame.SizeBytes());
   form->PresentFrame();
-  const int32_t left = w - ScaleForDpi(150, dpi), top = h - ScaleForDpi(35, dpi);
-  int32_t minX = w, maxY = -1, outside = 0;
+  const int32_t textWidth = form->ScreenFrame.TextWidth(text_);
+  const int32_t box = ScaleForDpi(150, dpi);
+  const int32_t left = textWidth > box ? w - textWidth : w - box, top = h - ScaleForDpi(35, dpi);
+  int32_t minX = w, maxX = -1, maxY = -1, outside = 0;
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       const uint8_t* p = form->ScreenFrame.Row(h - 1 - y) + x * 4;
       if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
       if (x < left || y < top) ++outside;
       minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
       maxY = std::max(maxY, y);
     }
   EXPECT_EQ(outside, 0);
-  EXPECT_GE(minX, left);
-  EXPECT_LE(minX, left + ScaleForDpi(6, dpi)) << "the text starts at the box's left edge";
+  EXPECT_LE(minX, left + ScaleForDpi(6, dpi)) << "the text starts at its place";
   EXPECT_GE(maxY, top + ScaleForDpi(35, dpi) / 2) << "the glyphs fill the cell's height";
+  ASSERT_EQ(textWidth > box, GetParam().wider) << textWidth << " against " << box;
+  if (GetParam().wider) {
+    EXPECT_GE(maxX, w - ScaleForDpi(6, dpi)) << "a wide text ends at the right edge";
+  }
   TForm::Free(form);
   TakeQuitRequest();
 }
+
+// "1:23" fits the box at every scale; the 12-hour text does not (it is wider than 150 pixels
+// at 96 DPI, and the box grows with the font).
+INSTANTIATE_TEST_SUITE_P(Texts, DpiClock,
+                         testing::Values(ClockCase{"Fits", "1:23", false}, ClockCase{"Wide", "10:58:08 PM", true}),
+                         [](const testing::TestParamInfo<ClockCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace corvelle
