@@ -12,6 +12,7 @@
 #include "base/Exceptions.h"
 #include "base/ResourceStream.h"
 #include "imaging/JpegBitmap.h"
+#include "imaging/PixelBudget.h"
 
 namespace corvelle {
 namespace {
@@ -164,6 +165,7 @@ void TJpegFriend::LoadFromMemory(const uint8_t* data, size_t size) {
   std::vector<uint8_t> copy(data, data + size);
   TDecompressor jpeg(copy.data(), copy.size());
   jpeg.ReadHeader();
+  CheckPixelBudget(jpeg.Info().image_width, jpeg.Info().image_height);
   width_ = static_cast<int32_t>(jpeg.Info().image_width);
   height_ = static_cast<int32_t>(jpeg.Info().image_height);
   data_ = std::move(copy);

@@ -24,8 +24,8 @@ class TJpegFriend {
   TJpegFriend& operator=(const TJpegFriend&) = delete;
 
   // Takes a copy of the whole stream; any picture held before is dropped. Reads the header, so
-  // that Width and Height are known; a header libjpeg rejects raises Exception and leaves the
-  // decoder empty (Width and Height 0).
+  // that Width and Height are known; a header libjpeg rejects, or one that declares more
+  // pixels than kPixelBudget, raises Exception and leaves the decoder empty (Width and Height 0).
   void LoadFromStream(const TResourceStream& stream);
   void LoadFromMemory(const uint8_t* data, size_t size);
 

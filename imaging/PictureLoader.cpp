@@ -11,7 +11,11 @@ void LoadPicture(int32_t Index, TFastDIB& Dest, TJpegFriend& decoder, TFastDIB& 
     throw Exception("Resource " + std::to_string(int64_t{PictureBaseId} + Index) + " not found");
 
   const TResourceStream stream(PictureBaseId + Index, kBinaryResourceType);
-  decoder.LoadFromStream(stream);
+  DecodePicture(stream.Data(), stream.Size(), Dest, decoder, decodeBuffer);
+}
+
+void DecodePicture(const uint8_t* data, size_t size, TFastDIB& Dest, TJpegFriend& decoder, TFastDIB& decodeBuffer) {
+  decoder.LoadFromMemory(data, size);
   decodeBuffer.Allocate(decoder.Width(), decoder.Height(), 24);
   decodeBuffer.LoadFromBitmapHandle(decoder.Bitmap());
   decodeBuffer.ConvertDepth(32);
@@ -20,14 +24,22 @@ void LoadPicture(int32_t Index, TFastDIB& Dest, TJpegFriend& decoder, TFastDIB& 
 
 void LoadResourceImage(const std::string& name, TFastDIB& image) {
   const TResourceStream stream(name, kBinaryResourceType);
-  // Declared after the stream, so freed before it.
+  DecodeImage(stream.Data(), stream.Size(), image);
+}
+
+void DecodeImage(const uint8_t* data, size_t size, TFastDIB& image) {
   TJpegFriend decoder;
-  decoder.LoadFromStream(stream);
+  decoder.LoadFromMemory(data, size);
   image.LoadFromBitmapHandle(decoder.Bitmap());
 }
 
 void LoadMaskImage(const std::string& name, TFastDIB& maskImage) {
-  LoadResourceImage(name, maskImage);
+  const TResourceStream stream(name, kBinaryResourceType);
+  DecodeMaskImage(stream.Data(), stream.Size(), maskImage);
+}
+
+void DecodeMaskImage(const uint8_t* data, size_t size, TFastDIB& maskImage) {
+  DecodeImage(data, size, maskImage);
   maskImage.ConvertDepth(8);
 }
 

@@ -12,6 +12,7 @@
 #include "base/Exceptions.h"
 #include "imaging/JpegDecoder.h"
 #include "imaging/MemoryBitmap.h"
+#include "imaging/PixelBudget.h"
 #include "tests/native/DjpegOracle.h"
 
 namespace corvelle {
@@ -173,17 +174,62 @@ INSTANTIATE_TEST_SUITE_P(Cases, RejectsBadData,
                                          RejectCase{"EndsInsideHeader", "colour-420.jpg", 300, true},
                                          // Rejected while reading on to the end, after the bitmap was made and filled.
                                          RejectCase{"SecondFrameHeaderAfterScan", "bad-trailer.jpg", SIZE_MAX, false},
-                                         // Refused before anything is allocated for it.
-                                         RejectCase{"FortyThousandSquare", "huge.jpg", SIZE_MAX, false}),
+                                         // Over the pixel budget: refused as soon as the header is read.
+                                         RejectCase{"FortyThousandSquare", "huge.jpg", SIZE_MAX, true}),
                          [](const testing::TestParamInfo<RejectCase>& info) { return std::string(info.param.Label); });
 
-TEST(JpegDecoder, HugeHeaderStillReportsItsSize) {
-  TJpegFriend decoder;
-  const std::vector<uint8_t> bytes = ReadFixture("huge.jpg");
-  decoder.LoadFromMemory(bytes.data(), bytes.size());
-  EXPECT_EQ(decoder.Width(), 40000);
-  EXPECT_EQ(decoder.Height(), 40000);
+// colour-420.jpg with the size in its frame header (SOF0) replaced.
+std::vector<uint8_t> DeclaringSize(uint16_t width, uint16_t height) {
+  std::vector<uint8_t> bytes = ReadFixture("colour-420.jpg");
+  size_t p = 2;
+  while (p + 9 < bytes.size() && bytes[p + 1] != 0xC0) p += 2 + (size_t{bytes[p + 2]} << 8 | bytes[p + 3]);
+  EXPECT_LT(p + 9, bytes.size()) << "no frame header";
+  bytes[p + 5] = static_cast<uint8_t>(height >> 8);
+  bytes[p + 6] = static_cast<uint8_t>(height);
+  bytes[p + 7] = static_cast<uint8_t>(width >> 8);
+  bytes[p + 8] = static_cast<uint8_t>(width);
+  return bytes;
 }
+
+struct BudgetCase {
+  uint16_t Width;
+  uint16_t Height;
+  bool Accepted;
+};
+
+void PrintTo(const BudgetCase& c, std::ostream* os) {
+  *os << c.Width << "x" << c.Height;
+}
+
+class PixelBudget : public testing::TestWithParam<BudgetCase> {};
+
+// Only the header is read for these: a size within the budget is reported as declared, one
+// over it is refused before decoding could allocate anything.
+TEST_P(PixelBudget, DeclaredSizeOverTheBudgetIsRefusedOnLoad) {
+  const BudgetCase& c = GetParam();
+  const std::vector<uint8_t> bytes = DeclaringSize(c.Width, c.Height);
+  TJpegFriend decoder;
+  if (c.Accepted) {
+    decoder.LoadFromMemory(bytes.data(), bytes.size());
+    EXPECT_EQ(decoder.Width(), c.Width);
+    EXPECT_EQ(decoder.Height(), c.Height);
+  } else {
+    EXPECT_THROW(decoder.LoadFromMemory(bytes.data(), bytes.size()), Exception);
+    EXPECT_EQ(decoder.Width(), 0);
+    EXPECT_EQ(decoder.Height(), 0);
+    EXPECT_THROW(decoder.Bitmap(), Exception);
+  }
+}
+
+static_assert(kPixelBudget == 20000 * 10000, "the cases below sit on the budget");
+INSTANTIATE_TEST_SUITE_P(Sizes, PixelBudget,
+                         testing::Values(BudgetCase{20000, 10000, true}, BudgetCase{10000, 20000, true},
+                                         BudgetCase{20001, 10000, false}, BudgetCase{20000, 10001, false},
+                                         BudgetCase{16000, 16000, false}, BudgetCase{65500, 65500, false},
+                                         BudgetCase{65500, 1, true}, BudgetCase{1, 65500, true}),
+                         [](const testing::TestParamInfo<BudgetCase>& info) {
+                           return std::to_string(info.param.Width) + "x" + std::to_string(info.param.Height);
+                         });
 
 TEST(JpegDecoder, FailedLoadDropsThePictureHeldBefore) {
   TJpegFriend decoder;

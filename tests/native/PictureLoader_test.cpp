@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,23 @@ TEST_P(MissingPicture, RaisesAndLeavesDestAsItWas) {
 
 // 65536: on Windows an id keeps only its low 16 bits, and 1100 + 65536 would name picture 0.
 INSTANTIATE_TEST_SUITE_P(Indices, MissingPicture, testing::Values(-1, 30, 65536, INT32_MAX, INT32_MIN));
+
+// huge.jpg declares 40000 x 40000 pixels in 1,261 bytes: refused before the decode buffer,
+// which would take 6 GB at that size, is allocated, and with Dest as it was.
+TEST(DecodePicture, OverThePixelBudgetRaisesBeforeTheDecodeBufferIsAllocated) {
+  std::ifstream in(std::string(CORVELLE_FIXTURES_DIR) + "/huge.jpg", std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(bytes.empty());
+  TFastDIB dest, decodeBuffer;
+  dest.Allocate(64, 48, 32);
+  FillRandom(dest, 11);
+  const std::vector<uint8_t> before = StorageBytes(dest);
+  TJpegFriend decoder;
+  EXPECT_THROW(DecodePicture(bytes.data(), bytes.size(), dest, decoder, decodeBuffer), Exception);
+  EXPECT_EQ(decodeBuffer.Width(), 0);
+  EXPECT_EQ(decodeBuffer.Height(), 0);
+  EXPECT_TRUE(StorageBytes(dest) == before);
+}
 
 struct MaskCase {
   const char* Name;
