@@ -4,7 +4,7 @@ JOBS  ?= $(shell nproc)
 DEPS  := build/deps/libjpeg-turbo-mingw
 PNG_DEPS := build/deps/libpng-mingw
 
-.PHONY: test run dist deps native native-clang windows test-native test-native-clang test-windows test-e2e test-package bench docs clean
+.PHONY: test run dist deps native native-clang windows test-native test-native-clang test-windows test-e2e test-package bench fuzz soak docs clean
 
 test: deps
 	@$(MAKE) --no-print-directory native native-clang windows
@@ -76,6 +76,11 @@ bench: deps
 	@echo
 	@echo "# corvelle.scr under Wine"
 	@bench/show-timing.sh build/windows/shell/corvelle.scr
+
+# The fuzz targets of tests/fuzz under libFuzzer (clang, ASan, UBSan), FUZZ_SECONDS each
+# (default 300); the grown corpus stays in tests/fuzz/corpus/ and make test replays it.
+fuzz: deps
+	@JOBS=$(JOBS) tests/fuzz/run-fuzz.sh
 
 run: deps
 	@$(MAKE) --no-print-directory windows

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake make g++ pkg-config
   clang libclang-rt-dev  # the sanitizers' runtime, which clang only recommends
+  llvm                   # llvm-cov and llvm-profdata for make fuzz's coverage
   libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
