@@ -82,6 +82,12 @@ bench: deps
 fuzz: deps
 	@JOBS=$(JOBS) tests/fuzz/run-fuzz.sh
 
+# The real corvelle.scr under Wine for SOAK_MINUTES (default 30), sampling memory and handles;
+# fails on growth. Not part of make test.
+soak: deps
+	@$(MAKE) --no-print-directory windows
+	@tests/soak/soak.sh
+
 run: deps
 	@$(MAKE) --no-print-directory windows
 	@scripts/run-show.sh
