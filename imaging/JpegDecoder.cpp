@@ -2,7 +2,6 @@
 
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
-#include <string>
 #include <utility>
 
 #include <jpeglib.h>
@@ -210,13 +209,11 @@ void TJpegFriend::Decode() {
   info.scale_denom = static_cast<unsigned int>(scaleDenominator_);
   jpeg.Run([&] { jpeg_calc_output_dimensions(&info); });
 
-  // Refused before libjpeg allocates anything for the picture: a few bytes of header can ask
-  // for gigabytes. The platform's bitmap sizes are 32-bit.
+  // The load refused any size over the pixel budget, so the bitmap is far below the platform's
+  // 32-bit limit on bitmap sizes.
   const int32_t width = static_cast<int32_t>(info.output_width);
   const int32_t height = static_cast<int32_t>(info.output_height);
   const int64_t stride = RowBytes(width, bitCount);
-  if (stride * height > INT32_MAX)
-    throw Exception("JPEG picture too large: " + std::to_string(width) + " x " + std::to_string(height));
 
   jpeg.Run([&] { jpeg_start_decompress(&info); });
 

@@ -43,9 +43,9 @@ class TJpegFriend {
 
   // The decoded bitmap; decoding happens on the first call after a load. The decoder keeps
   // ownership of the handle and frees it on the next load and when destroyed. Raises
-  // Exception when nothing is loaded, when libjpeg rejects the data, and for a picture whose
-  // bitmap would exceed 2 GiB; nothing is kept then, and the next call tries again. Warnings
-  // do not raise: a truncated picture is completed as libjpeg completes it.
+  // Exception when nothing is loaded and when libjpeg rejects the data; nothing is kept then,
+  // and the next call tries again. Warnings do not raise: a truncated picture is completed as
+  // libjpeg completes it.
   TBitmapHandle Bitmap();
   // True when the data of the bitmap last decoded ended before the picture did.
   bool Truncated() const { return truncated_; }
