@@ -58,8 +58,9 @@ sample() {
   WINEDEBUG=-all wine "$probe" corvelle.scr 40 50 | tr -d '\r'
 }
 
-# Let the show start and settle before the first sample.
-sleep 20
+# Let the show start and settle before the first sample: over its first few dozen changes its
+# heap grows to what a transition needs (about 3 MiB), then it stays flat.
+sleep 60
 kill -0 "$show_pid" 2>/dev/null || { echo "corvelle.scr ended at the start" >&2; exit 1; }
 
 samples=$work/samples
