@@ -4,7 +4,7 @@
 # corvelle-soak-probe samples its private bytes, GDI objects, kernel handles and windows (each
 # the least over 2 s, so that a running transition's own buffers do not count), next to the
 # number of picture changes so far. Prints every sample, start, end and slope; fails when
-# private bytes grow by more than 1 MiB or any handle count grows.
+# private bytes grow by more than 1 MiB or any handle count grows (start and end as below).
 #
 # Picture changes are counted from Wine's trace of resource lookups (WINEDEBUG=+resource): every
 # change looks up one catalogue picture, ids 1100 to 1129. The program itself is not changed.
@@ -78,22 +78,35 @@ while :; do
   sleep $((interval - (SECONDS - start - elapsed) % interval))
 done
 
+# Start and end are the most of the first and of the last quarter of the samples: each sample
+# is already the least over 2 s (no transition's buffers), and Wine now and then gives a few
+# MiB of freed heap back to the system for a while; one such sample at either end must neither
+# read as growth nor hide it.
 awk '
-  NR == 1 { t0 = $1; c0 = $2; p0 = $3; g0 = $4; h0 = $5; w0 = $6 }
-  { n++; sc += $2; sp += $3; scc += $2 * $2; scp += $2 * $3; t = $1; c = $2; p = $3; g = $4; h = $5; w = $6 }
+  function most(col, from, to,   i, m) {
+    m = s[from, col]
+    for (i = from + 1; i <= to; i++) if (s[i, col] > m) m = s[i, col]
+    return m
+  }
+  { n++; for (c = 1; c <= 6; c++) s[n, c] = $c; sc += $2; sp += $3; scc += $2 * $2; scp += $2 * $3 }
   END {
+    q = int(n / 4); if (q < 1) q = 1
+    for (c = 3; c <= 6; c++) { first[c] = most(c, 1, q); last[c] = most(c, n - q + 1, n) }
+    first[2] = s[1, 2]; last[2] = s[n, 2]
     d = n * scc - sc * sc
     slope = d > 0 ? (n * scp - sc * sp) / d : 0
-    printf "start: %d changes, private bytes %d, GDI objects %d, kernel handles %d, windows %d\n", c0, p0, g0, h0, w0
-    printf "end:   %d changes, private bytes %d, GDI objects %d, kernel handles %d, windows %d\n", c, p, g, h, w
+    printf "start: %d changes; private bytes %d, GDI objects %d, kernel handles %d, windows %d (most of %d samples)\n",
+           first[2], first[3], first[4], first[5], first[6], q
+    printf "end:   %d changes; private bytes %d, GDI objects %d, kernel handles %d, windows %d (most of %d samples)\n",
+           last[2], last[3], last[4], last[5], last[6], q
     printf "slope: private bytes %+.1f KiB per 100 changes (least squares over %d samples); %d changes in %d s\n",
-           slope * 100 / 1024, n, c - c0, t - t0
+           slope * 100 / 1024, n, s[n, 2] - s[1, 2], s[n, 1] - s[1, 1]
     fail = 0
-    if (p - p0 > 1048576) { print "FAIL: private bytes grew by " (p - p0) " bytes"; fail = 1 }
-    if (g > g0) { print "FAIL: GDI objects grew"; fail = 1 }
-    if (h > h0) { print "FAIL: kernel handles grew"; fail = 1 }
-    if (w > w0) { print "FAIL: windows grew"; fail = 1 }
-    if (c - c0 <= 0) { print "FAIL: no picture changed"; fail = 1 }
-    if (!fail) print "soak passed: private bytes grew by " (p - p0) " bytes, every handle count flat or lower"
+    if (last[3] - first[3] > 1048576) { printf "FAIL: private bytes grew by %d bytes\n", last[3] - first[3]; fail = 1 }
+    if (last[4] > first[4]) { print "FAIL: GDI objects grew"; fail = 1 }
+    if (last[5] > first[5]) { print "FAIL: kernel handles grew"; fail = 1 }
+    if (last[6] > first[6]) { print "FAIL: windows grew"; fail = 1 }
+    if (s[n, 2] <= s[1, 2]) { print "FAIL: no picture changed"; fail = 1 }
+    if (!fail) printf "soak passed: private bytes %+d bytes, every handle count flat or lower\n", last[3] - first[3]
     exit fail
   }' "$samples"
