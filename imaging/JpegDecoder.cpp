@@ -35,6 +35,19 @@ void ErrorExit(j_common_ptr cinfo) {
   std::longjmp(err->Jump, 1);
 }
 
+// A progressive file may hold any number of scans, each a few bytes long that has libjpeg go
+// over every block of the picture once more; real files have a dozen or so. Checked as the
+// scans are read, through libjpeg's progress monitor, and raised like a fatal error.
+constexpr int kMaxScans = 500;
+
+void CheckScanCount(j_common_ptr cinfo) {
+  const auto* info = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (info->input_scan_number <= kMaxScans) return;
+  TErrorManager* err = reinterpret_cast<TErrorManager*>(cinfo->err);
+  std::snprintf(err->Message, sizeof err->Message, "JPEG picture has more than %d scans", kMaxScans);
+  std::longjmp(err->Jump, 1);
+}
+
 // Warnings (a truncated file, corrupt entropy-coded data) are counted by libjpeg's own
 // emit_message and decoding goes on; nothing is printed.
 void OutputMessage(j_common_ptr) {}
@@ -113,6 +126,11 @@ class TDecompressor {
   jpeg_decompress_struct& Info() { return info_; }
   bool RanOut() const { return err_.RanOut; }
 
+  void LimitScans() {
+    progress_.progress_monitor = CheckScanCount;
+    info_.progress = &progress_;
+  }
+
   template <typename Step>
   void Run(const Step& step) {
     if (!RunGuarded(err_, step)) throw Exception(err_.Message);
@@ -128,6 +146,7 @@ class TDecompressor {
  private:
   TErrorManager err_;
   jpeg_decompress_struct info_{};
+  jpeg_progress_mgr progress_{};
   jpeg_source_mgr source_{};
 };
 
@@ -191,6 +210,7 @@ void TJpegFriend::Decode() {
   if (data_.empty()) throw Exception("No JPEG picture loaded");
 
   TDecompressor jpeg(data_.data(), data_.size());
+  jpeg.LimitScans();
   jpeg.ReadHeader();
   jpeg_decompress_struct& info = jpeg.Info();
 

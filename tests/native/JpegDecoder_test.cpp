@@ -231,6 +231,30 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PixelBudget,
                            return std::to_string(info.param.Width) + "x" + std::to_string(info.param.Height);
                          });
 
+// progressive.jpg with its last scan repeated `copies` more times before the end of image. The
+// repeats refine nothing new, which libjpeg only warns about; each costs a pass over all blocks.
+std::vector<uint8_t> WithRepeatedLastScan(int copies) {
+  std::vector<uint8_t> bytes = ReadFixture("progressive.jpg");
+  size_t lastScan = 0;
+  for (size_t p = 2; p + 1 < bytes.size(); ++p)
+    if (bytes[p] == 0xFF && bytes[p + 1] == 0xDA) lastScan = p;
+  EXPECT_GT(lastScan, 0u);
+  const std::vector<uint8_t> scan(bytes.begin() + static_cast<ptrdiff_t>(lastScan), bytes.end() - 2);
+  for (int i = 0; i < copies; ++i) bytes.insert(bytes.end() - 2, scan.begin(), scan.end());
+  return bytes;
+}
+
+TEST(JpegDecoder, ProgressiveFileWithThousandsOfScansIsRefused) {
+  TJpegFriend decoder;
+  const std::vector<uint8_t> few = WithRepeatedLastScan(20);
+  decoder.LoadFromMemory(few.data(), few.size());
+  EXPECT_NE(decoder.Bitmap(), nullptr);
+
+  const std::vector<uint8_t> many = WithRepeatedLastScan(5000);
+  decoder.LoadFromMemory(many.data(), many.size());
+  EXPECT_THROW(decoder.Bitmap(), Exception);
+}
+
 TEST(JpegDecoder, FailedLoadDropsThePictureHeldBefore) {
   TJpegFriend decoder;
   const std::vector<uint8_t> good = ReadFixture("colour-420.jpg");
