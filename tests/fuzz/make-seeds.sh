@@ -30,6 +30,18 @@ for f in "$top"/resources/preview.jpg "$top"/resources/dialog.jpg "$top"/tests/f
   cp "$f" corpus/jpeg_picture/seed-"$(basename "$f")"
 done
 
+# A progressive picture of 16 x 16 pixels with its last scan repeated 600 times: past the
+# decoder's limit on scans. Needs perl.
+awk 'BEGIN { print "P2"; print 16, 16; print 255; for (i = 0; i < 256; i++) print (i * 37) % 256 }' >"$tmp/small.pgm"
+cjpeg -progressive -outfile "$tmp/small.jpg" "$tmp/small.pgm"
+perl -e '
+  local $/; open(my $f, "<:raw", $ARGV[0]) or die; my $d = <$f>;
+  my $last = rindex($d, "\xFF\xDA");
+  my $scan = substr($d, $last, length($d) - 2 - $last);
+  substr($d, length($d) - 2, 0) = $scan x 600;
+  open(my $o, ">:raw", $ARGV[1]) or die; print $o $d;' "$tmp/small.jpg" corpus/jpeg_picture/seed-many-scans.jpg
+cp corpus/jpeg_picture/seed-many-scans.jpg corpus/jpeg_mask/
+
 # The masks at their own sizes (greyscale, up to 666 x 523), which the mask path takes at 8 bits.
 for f in "$top"/resources/masks/*.jpg "$top"/tests/fixtures/grey.jpg "$top"/tests/fixtures/colour-420.jpg; do
   cp "$f" corpus/jpeg_mask/seed-"$(basename "$f")"
