@@ -12,7 +12,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 if [ "${1:-}" != "--in-session" ]; then
-  exec scripts/wine-session.sh build/wine -- "$0" --in-session
+  # A prefix of its own, so that make test can run at the same time.
+  exec scripts/wine-session.sh build/wine-soak -- "$0" --in-session
 fi
 
 scr=build/windows/shell/corvelle.scr
