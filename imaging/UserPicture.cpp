@@ -3,6 +3,7 @@
 #include "base/Exceptions.h"
 #include "imaging/ExifOrientation.h"
 #include "imaging/FillPicture.h"
+#include "imaging/PixelBudget.h"
 #include "imaging/PngDecoder.h"
 
 namespace corvelle {
@@ -17,11 +18,6 @@ bool EndsWithNoCase(const std::wstring& name, const wchar_t* suffix) {
     if (c != s[i]) return false;
   }
   return true;
-}
-
-void RefuseOversized(int64_t width, int64_t height) {
-  if (width * height > kMaxUserPicturePixels)
-    throw Exception("Picture too large: " + std::to_string(width) + " x " + std::to_string(height));
 }
 
 // The built-in pictures decode at full scale with the same decoder.
@@ -45,8 +41,8 @@ void LoadUserPicture(const uint8_t* data, size_t size, TPictureKind kind, TFastD
   if (kind == TPictureKind::Jpeg) {
     const TFullScaleAgain reset{decoder};
     decoder.SetScaleDenominator(1);
+    // Refuses a picture over the pixel budget.
     decoder.LoadFromMemory(data, size);
-    RefuseOversized(decoder.Width(), decoder.Height());
     orientation = JpegExifOrientation(data, size);
     decoder.SetScaleDenominator(
         ChooseDctScale(decoder.Width(), decoder.Height(), orientation, Dest.Width(), Dest.AbsHeight()));
@@ -56,7 +52,7 @@ void LoadUserPicture(const uint8_t* data, size_t size, TPictureKind kind, TFastD
     if (decoder.Truncated()) throw Exception("JPEG picture truncated");
     decodeBuffer.LoadFromBitmapHandle(bitmap);
   } else if (kind == TPictureKind::Png) {
-    DecodePng(data, size, kMaxUserPicturePixels, decodeBuffer);
+    DecodePng(data, size, kPixelBudget, decodeBuffer);
   } else {
     throw Exception("Not a picture file");
   }

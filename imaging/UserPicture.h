@@ -12,9 +12,6 @@
 
 namespace corvelle {
 
-// Pictures declaring more pixels than this are refused unread.
-inline constexpr int64_t kMaxUserPicturePixels = 200'000'000;
-
 enum class TPictureKind { None, Jpeg, Png };
 
 // The kind a file's name promises: ".jpg" and ".jpeg" JPEG, ".png" PNG, in any case.
