@@ -2,15 +2,18 @@
 # Remakes the seed inputs of the JPEG fuzz targets from the program's own pictures and the
 # decoder's test fixtures: small (a few kB), and between them every coding the decoder meets
 # (baseline and progressive, 4:2:0, 4:2:2, 4:4:4, greyscale, restart markers, arithmetic,
-# optimised tables). Seeds are named seed-*; the other files of a corpus are what fuzzing found.
-# Needs djpeg and cjpeg (libjpeg-turbo-progs).
+# optimised tables); and those of the user's pictures (PNG of every colour type, JPEG with each
+# EXIF orientation), the EXIF reader and the folder listing. Seeds are named seed-*; the other files of a corpus are what fuzzing found.
+# Needs djpeg and cjpeg (libjpeg-turbo-progs), convert (ImageMagick) and python3.
 set -euo pipefail
 cd "$(dirname "$0")"
 top=../..
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-mkdir -p corpus/jpeg_picture corpus/jpeg_mask
-rm -f corpus/jpeg_picture/seed-* corpus/jpeg_mask/seed-*
+for t in jpeg_picture jpeg_mask user_picture exif_orientation folder_listing; do
+  mkdir -p corpus/$t
+  rm -f corpus/$t/seed-*
+done
 
 # Three photographs at an eighth of their size (128 x 96), each coded a few ways.
 n=0
@@ -46,3 +49,53 @@ cp corpus/jpeg_picture/seed-many-scans.jpg corpus/jpeg_mask/
 for f in "$top"/resources/masks/*.jpg "$top"/tests/fixtures/grey.jpg "$top"/tests/fixtures/colour-420.jpg; do
   cp "$f" corpus/jpeg_mask/seed-"$(basename "$f")"
 done
+
+# The user's pictures: PNG of the colour types and bit depths libpng meets, interlaced too, and
+# transparency.
+djpeg -scale 1/8 -outfile "$tmp/p.ppm" "$top"/resources/photos/photo-23-*.jpg
+convert "$tmp/p.ppm" -resize 48x36 PNG24:corpus/user_picture/seed-rgb.png
+convert "$tmp/p.ppm" -resize 40x30 -alpha set -channel A -evaluate set 50% +channel PNG32:corpus/user_picture/seed-rgba.png
+convert "$tmp/p.ppm" -resize 32x24 -colorspace Gray PNG8:corpus/user_picture/seed-grey.png
+convert "$tmp/p.ppm" -resize 32x24 -colors 16 PNG8:corpus/user_picture/seed-palette.png
+convert "$tmp/p.ppm" -resize 24x18 -depth 16 PNG48:corpus/user_picture/seed-rgb16.png
+convert "$tmp/p.ppm" -resize 36x27 -interlace PNG PNG24:corpus/user_picture/seed-interlaced.png
+convert "$tmp/p.ppm" -resize 16x48 PNG24:corpus/user_picture/seed-portrait.png
+# JPEG with each of the eight EXIF orientations in both byte orders; the EXIF reader also gets
+# the bare TIFF bodies. And folder listings in the input format of folder_listing.cpp.
+convert "$tmp/p.ppm" -resize 64x48 "$tmp/small.ppm"
+cjpeg -quality 80 -outfile "$tmp/base.jpg" "$tmp/small.ppm"
+python3 - "$tmp/base.jpg" <<'EOF'
+import struct, sys
+base = open(sys.argv[1], 'rb').read()
+def app1(orientation, little):
+    e = '<' if little else '>'
+    tiff = (b'II*\0' if little else b'MM\0*') + struct.pack(e + 'I', 8)
+    tiff += struct.pack(e + 'H', 1) + struct.pack(e + 'HHI', 0x0112, 3, 1) + struct.pack(e + 'HH', orientation, 0)
+    tiff += struct.pack(e + 'I', 0)
+    body = b'Exif\0\0' + tiff
+    return b'\xff\xe1' + struct.pack('>H', len(body) + 2) + body
+for o in range(1, 9):
+    for little in (True, False):
+        name = 'seed-exif-%d-%s' % (o, 'ii' if little else 'mm')
+        seg = app1(o, little)
+        open('corpus/user_picture/%s.jpg' % name, 'wb').write(base[:2] + seg + base[2:])
+        open('corpus/exif_orientation/%s.jpg' % name, 'wb').write(base[:2] + seg + base[2:])
+        open('corpus/exif_orientation/%s.tiff' % name, 'wb').write(seg[10:])
+# An entry: a byte of flags (1 folder, 2 hidden, 4 system, 8 reparse point; 0x80 ends the
+# folder), a byte of length, the name in UTF-16.
+def entry(name, flags=0):
+    units = name.encode('utf-16-le')
+    return bytes([flags, len(units) // 2]) + units
+end = bytes([0x80, 0])
+listings = {
+    'flat': entry('a.jpg') + entry('B.JPEG') + entry('c.png') + entry('notes.txt') + entry('d.jpg.bak') + end,
+    'nested': entry('sub', 1) + entry('top.jpg') + end + entry('deep', 1) + entry('mid.png') + end + entry('x.jpg') + end,
+    'skipped': entry('hidden.jpg', 2) + entry('system.jpg', 4) + entry('link', 9) + entry('.', 1) + entry('..', 1)
+               + entry('') + entry('.jpg') + entry('shown.jpg') + end,
+    'names': entry('Fotos \u00c6r\u00f8', 1) + entry('\u0141\u00f3d\u017a.jpg') + entry('\u5199\u771f.PNG')
+             + entry('x' * 60 + '.jpeg') + end + entry('\U0001f600.jpg') + end,
+    'single': entry('only.jpg') + end,
+}
+for name, data in listings.items():
+    open('corpus/folder_listing/seed-' + name, 'wb').write(data)
+EOF

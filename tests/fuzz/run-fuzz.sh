@@ -13,7 +13,8 @@ jobs=${JOBS:-4}
 # Large enough for every seed, small enough that each input decodes in milliseconds.
 max_len=65536
 # The decoders that the targets reach; a new decoder adds its file here.
-coverage_files=(imaging/JpegDecoder.cpp)
+coverage_files=(imaging/JpegDecoder.cpp imaging/PngDecoder.cpp imaging/ExifOrientation.cpp imaging/UserPicture.cpp
+                show/PictureList.cpp)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs" -- --no-print-directory >/dev/null
