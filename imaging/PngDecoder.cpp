@@ -33,12 +33,6 @@ class TPngReader {
 
 }  // namespace
 
-void ReadPngSize(const uint8_t* data, size_t size, int32_t& width, int32_t& height) {
-  TPngReader reader(data, size);
-  width = static_cast<int32_t>(reader.Image().width);
-  height = static_cast<int32_t>(reader.Image().height);
-}
-
 void DecodePng(const uint8_t* data, size_t size, int64_t maxPixels, TFastDIB& image) {
   TPngReader reader(data, size);
   png_image& png = reader.Image();

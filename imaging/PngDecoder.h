@@ -10,10 +10,6 @@
 
 namespace corvelle {
 
-// The picture's size from its header, without decoding; raises Exception when the data is
-// not a PNG libpng accepts.
-void ReadPngSize(const uint8_t* data, size_t size, int32_t& width, int32_t& height);
-
 // Decodes into image, which takes the picture's size at 24 bits. Pictures of more than
 // maxPixels pixels are refused before any pixel memory is allocated. Any failure raises
 // Exception; image may then hold a part of the picture.

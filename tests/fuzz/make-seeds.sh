@@ -60,6 +60,14 @@ convert "$tmp/p.ppm" -resize 32x24 -colors 16 PNG8:corpus/user_picture/seed-pale
 convert "$tmp/p.ppm" -resize 24x18 -depth 16 PNG48:corpus/user_picture/seed-rgb16.png
 convert "$tmp/p.ppm" -resize 36x27 -interlace PNG PNG24:corpus/user_picture/seed-interlaced.png
 convert "$tmp/p.ppm" -resize 16x48 PNG24:corpus/user_picture/seed-portrait.png
+# The same PNG declaring 20000 x 20000 pixels in a well-formed header: past the pixel budget.
+python3 - corpus/user_picture/seed-rgb.png corpus/user_picture/seed-over-budget.png <<'EOF'
+import struct, sys, zlib
+d = bytearray(open(sys.argv[1], 'rb').read())
+d[16:24] = struct.pack('>II', 20000, 20000)
+d[29:33] = struct.pack('>I', zlib.crc32(bytes(d[12:29])))
+open(sys.argv[2], 'wb').write(d)
+EOF
 # JPEG with each of the eight EXIF orientations in both byte orders; the EXIF reader also gets
 # the bare TIFF bodies. And folder listings in the input format of folder_listing.cpp.
 convert "$tmp/p.ppm" -resize 64x48 "$tmp/small.ppm"

@@ -14,7 +14,7 @@ jobs=${JOBS:-4}
 max_len=65536
 # The decoders that the targets reach; a new decoder adds its file here.
 coverage_files=(imaging/JpegDecoder.cpp imaging/PngDecoder.cpp imaging/ExifOrientation.cpp imaging/UserPicture.cpp
-                show/PictureList.cpp)
+                imaging/FillPicture.cpp show/PictureList.cpp)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs" -- --no-print-directory >/dev/null

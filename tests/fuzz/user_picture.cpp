@@ -6,6 +6,7 @@
 #include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
 #include "imaging/JpegDecoder.h"
+#include "imaging/PixelBudget.h"
 #include "imaging/UserPicture.h"
 #include "tests/fuzz/JpegGate.h"
 
@@ -18,11 +19,15 @@ uint32_t BigEndian32(const uint8_t* p) {
 }
 
 // The size the IHDR chunk declares, at 8 bytes a pixel (16-bit RGBA, the most libpng gives).
+// Pictures over the pixel budget pass, as the JPEG gate lets refused ones pass: the decoder
+// refuses them before any pixel memory, and that refusal is fuzzed too.
 bool PngFitsFuzzRun(const uint8_t* data, size_t size) {
   if (size < 24) return true;  // refused before any pixel
   const uint64_t width = BigEndian32(data + 16), height = BigEndian32(data + 20);
+  if (width == 0 || height == 0) return true;
   // Divided, not multiplied: two 32-bit sides overflow even 64 bits once the 8 bytes count.
-  return width == 0 || height <= uint64_t{corvelle::fuzz::kFuzzBitmapBytes} / 8 / width;
+  return height <= uint64_t{corvelle::fuzz::kFuzzBitmapBytes} / 8 / width ||
+         height > uint64_t{corvelle::kPixelBudget} / width;
 }
 
 }  // namespace
@@ -32,7 +37,8 @@ CORVELLE_FUZZ_TARGET(user_picture) {
   const bool png = size >= sizeof kPngSignature && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0;
   if (png ? !PngFitsFuzzRun(data, size) : !fuzz::JpegFitsFuzzRun(data, size, 4)) return;
   TFastDIB screen, decodeBuffer;
-  screen.Allocate(320, 200, 32);
+  // A small screen, so that the seeds' pictures (64 x 48 and up) are decoded at a DCT scale.
+  screen.Allocate(32, 24, 32);
   TJpegFriend decoder;
   try {
     LoadUserPicture(data, size, png ? TPictureKind::Png : TPictureKind::Jpeg, screen, decoder, decodeBuffer);
