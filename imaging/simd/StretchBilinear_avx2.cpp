@@ -37,81 +37,117 @@ std::vector<uint16_t> SpreadFractions(const TStretchColumns& columns) {
   return spread;
 }
 
-void BuildPairRow(TPairRow& pairs, const TStretchRow& row, int32_t sw, int channels) {
-  if (pairs.Top == row.Top && pairs.Bottom == row.Bottom) return;
-  pairs.Top = row.Top;
-  pairs.Bottom = row.Bottom;
-  const __m128i packed24 = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-  int32_t k = 0;
-  // Four columns a step; at 24 bits the sixteen bytes read stay inside the row for k + 6 <= sw.
-  for (; channels == 4 ? k + 4 <= sw : k + 6 <= sw; k += 4) {
-    const size_t at = static_cast<size_t>(k) * static_cast<size_t>(channels);
-    __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.Top + at));
-    __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.Bottom + at));
-    if (channels == 3) {
-      top = _mm_shuffle_epi8(top, packed24);
-      bottom = _mm_shuffle_epi8(bottom, packed24);
-    }
-    __m256i* to = reinterpret_cast<__m256i*>(pairs.Lanes.data() + size_t{8} * static_cast<uint32_t>(k));
-    _mm256_storeu_si256(to, _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(top, bottom)));
-    _mm256_storeu_si256(to + 1, _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(top, bottom)));
-  }
-  FinishPairRow(pairs, sw, channels, k);
+inline __m256i Columns(const void* a, const void* b) {
+  const __m128i low = _mm_loadu_si128(static_cast<const __m128i*>(a));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), _mm_loadu_si128(static_cast<const __m128i*>(b)), 1);
 }
 
-inline __m256i Columns(const int16_t* a, const int16_t* b) {
-  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
-}
-
-struct TRowConstants {
-  __m256i High, Low;  // (wy, fy) in high and low parts
-  __m256i Wy, Fy;     // wy and fy in 16-bit lanes (wy only below 65536)
+// What one destination row needs of each source column k, formed once per row from the two
+// source rows rather than once per output pixel: Sums[k] = wy p1 + fy p3 + 32768 (dTop +
+// dBottom) + 32768 in 32-bit lanes, and Diffs[k] = [dTop, dBottom] = [p2 - p1, p4 - p3] in
+// 16-bit lanes, where p2 and p4 belong to column k + 1 (column sw - 1 stands in for its own
+// missing neighbour, and entry sw repeats it, so that whole registers stay inside). Writing
+// each column weight w as (w - 32768) + 32768 makes the output
+//   Sums[ix] + (w2 - 32768) dTop + (w4 - 32768) dBottom,
+// one pmaddwd of signed 16-bit lanes, exact: every term stays far inside 32 bits. At 24 bits
+// channel 3 is some other byte, whose result is never stored.
+struct TColumnSums {
+  std::vector<int32_t> Sums;   // 4 a column: byte offset 16 k, as the column table's entries
+  std::vector<int16_t> Diffs;  // 8 a column
+  explicit TColumnSums(int32_t sw) : Sums((static_cast<size_t>(sw) + 2) * 4), Diffs((static_cast<size_t>(sw) + 2) * 8) {}
 };
 
-// Output pixels a and b (32-bit lanes, a in the low lane) from their columns of the pair row.
-inline __m256i OutputPair(const int16_t* a, const int16_t* b, const TRowConstants& c, __m256i high, __m256i low) {
-  const __m256i p13 = Columns(a, b);
-  const __m256i d24 = _mm256_sub_epi16(Columns(a + 8, b + 8), p13);
-  const __m256i sumHigh = _mm256_add_epi32(_mm256_madd_epi16(p13, c.High), _mm256_madd_epi16(d24, high));
-  const __m256i sumLow = _mm256_add_epi32(_mm256_madd_epi16(p13, c.Low), _mm256_madd_epi16(d24, low));
-  const __m256i sum =
-      _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(sumHigh, 8), sumLow), _mm256_set1_epi32(32768));
-  return _mm256_srli_epi32(sum, 16);
+inline __m256i Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+inline void Store(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+
+// Four columns from p: [top, bottom] of each channel in 16-bit lanes, two columns a half.
+template <int Channels>
+inline void ColumnPairs(const uint8_t* top, const uint8_t* bottom, __m256i& first, __m256i& second) {
+  __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
+  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
+  if constexpr (Channels == 3) {
+    const __m128i packed24 = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    t = _mm_shuffle_epi8(t, packed24);
+    b = _mm_shuffle_epi8(b, packed24);
+  }
+  first = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(t, b));
+  second = _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(t, b));
+}
+
+template <int Channels>
+void BuildColumnSums(TColumnSums& sums, const TStretchRow& row, int32_t sw) {
+  const uint32_t wy = row.Wy, fy = row.Fy;
+  const __m256i high = _mm256_set1_epi32(static_cast<int32_t>((wy >> 8) | (fy >> 8) << 16));
+  const __m256i low = _mm256_set1_epi32(static_cast<int32_t>((wy & 255) | (fy & 255) << 16));
+  const __m256i half = _mm256_set1_epi16(128), round = _mm256_set1_epi32(32768);
+  const auto sum = [&](__m256i p13, __m256i d) {
+    // ((wy >> 8) p1 + (fy >> 8) p3 + 128 (dTop + dBottom)) x 256 + (wy & 255) p1 + (fy & 255) p3.
+    const __m256i sumHigh = _mm256_add_epi32(_mm256_madd_epi16(p13, high), _mm256_madd_epi16(d, half));
+    return _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(sumHigh, 8), _mm256_madd_epi16(p13, low)), round);
+  };
+  int32_t k = 0;
+  // Columns k .. k + 4 are read: sixteen bytes from column k + 1 stay inside the row.
+  for (; Channels == 4 ? k + 5 <= sw : k + 7 <= sw; k += 4) {
+    const size_t at = static_cast<size_t>(k) * Channels;
+    __m256i p0, p1, n0, n1;
+    ColumnPairs<Channels>(row.Top + at, row.Bottom + at, p0, p1);
+    ColumnPairs<Channels>(row.Top + at + Channels, row.Bottom + at + Channels, n0, n1);
+    const __m256i d0 = _mm256_sub_epi16(n0, p0), d1 = _mm256_sub_epi16(n1, p1);
+    int16_t* diffs = sums.Diffs.data() + size_t{8} * static_cast<uint32_t>(k);
+    int32_t* base = sums.Sums.data() + size_t{4} * static_cast<uint32_t>(k);
+    Store(diffs, d0);
+    Store(diffs + 16, d1);
+    Store(base, sum(p0, d0));
+    Store(base + 8, sum(p1, d1));
+  }
+  for (; k <= sw; ++k) {
+    const uint32_t c1 = static_cast<uint32_t>(k < sw ? k : sw - 1);
+    const uint32_t c2 = c1 + 1 < static_cast<uint32_t>(sw) ? c1 + 1 : c1;
+    for (int c = 0; c < 4; ++c) {
+      const int32_t p1 = c < Channels ? row.Top[c1 * Channels + c] : 0, p3 = c < Channels ? row.Bottom[c1 * Channels + c] : 0;
+      const int32_t p2 = c < Channels ? row.Top[c2 * Channels + c] : 0, p4 = c < Channels ? row.Bottom[c2 * Channels + c] : 0;
+      const size_t at = size_t{8} * static_cast<uint32_t>(k);
+      sums.Diffs[at + 2 * c] = static_cast<int16_t>(p2 - p1);
+      sums.Diffs[at + 2 * c + 1] = static_cast<int16_t>(p4 - p3);
+      sums.Sums[at / 2 + c] = static_cast<int32_t>(wy * p1 + fy * p3) + 32768 * (p2 - p1 + p4 - p3) + 32768;
+    }
+  }
+}
+
+// Output pixels a and b (32-bit lanes, a in the low lane) from their columns' sums; w holds
+// (w2 - 32768, w4 - 32768) of a in the low lane and of b in the high one.
+inline __m256i OutputPair(const TColumnSums& sums, uint32_t a, uint32_t b, __m256i w) {
+  const __m256i base = Columns(sums.Sums.data() + a / 2, sums.Sums.data() + b / 2);
+  const __m256i d = Columns(sums.Diffs.data() + a, sums.Diffs.data() + b);
+  return _mm256_srli_epi32(_mm256_add_epi32(base, _mm256_madd_epi16(d, w)), 16);
 }
 
 // Four output pixels of one column group: the pairs (a, b) and (c, d). Full: wy = 65536.
 template <bool Full>
-inline void OutputGroup(const TPairRow& pairs, const uint32_t* entry, const uint16_t* spread, const TRowConstants& c,
+inline void OutputGroup(const TColumnSums& sums, const uint32_t* entry, const uint16_t* spread, __m256i wy, __m256i fy,
                         __m256i& ab, __m256i& cd) {
-  const __m256i low8 = _mm256_set1_epi16(0xFF);
+  const __m256i bias = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
   const __m256i fx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(spread));
   // w2 = (wy fx) >> 16, which is fx itself when wy = 65536; w4 = (fy fx) >> 16.
-  const __m256i w2 = Full ? fx : _mm256_mulhi_epu16(fx, c.Wy);
-  const __m256i w4 = _mm256_mulhi_epu16(fx, c.Fy);
-  const __m256i high2 = _mm256_srli_epi16(w2, 8), high4 = _mm256_srli_epi16(w4, 8);
-  const __m256i low2 = _mm256_and_si256(w2, low8), low4 = _mm256_and_si256(w4, low8);
-  ab = OutputPair(pairs.At(entry[0]), pairs.At(entry[1]), c, _mm256_unpacklo_epi16(high2, high4),
-                  _mm256_unpacklo_epi16(low2, low4));
-  cd = OutputPair(pairs.At(entry[2]), pairs.At(entry[3]), c, _mm256_unpackhi_epi16(high2, high4),
-                  _mm256_unpackhi_epi16(low2, low4));
+  const __m256i w2 = _mm256_xor_si256(Full ? fx : _mm256_mulhi_epu16(fx, wy), bias);
+  const __m256i w4 = _mm256_xor_si256(_mm256_mulhi_epu16(fx, fy), bias);
+  ab = OutputPair(sums, entry[0], entry[1], _mm256_unpacklo_epi16(w2, w4));
+  cd = OutputPair(sums, entry[2], entry[3], _mm256_unpackhi_epi16(w2, w4));
 }
 
 template <int Channels, bool Full>
 void StretchRow(const TStretchRow& row, const TStretchColumns& columns, const std::vector<uint16_t>& spread,
-                const TPairRow& pairs, uint8_t* out) {
-  const TRowConstants constants{_mm256_set1_epi32(static_cast<int32_t>((row.Wy >> 8) | (row.Fy >> 8) << 16)),
-                                _mm256_set1_epi32(static_cast<int32_t>((row.Wy & 255) | (row.Fy & 255) << 16)),
-                                _mm256_set1_epi16(static_cast<int16_t>(row.Wy & 0xFFFF)),
-                                _mm256_set1_epi16(static_cast<int16_t>(row.Fy))};
+                const TColumnSums& sums, uint8_t* out) {
+  const __m256i wy = _mm256_set1_epi16(static_cast<int16_t>(row.Wy & 0xFFFF));
+  const __m256i fy = _mm256_set1_epi16(static_cast<int16_t>(row.Fy));
   // After the packs the pixels lie in the order a, c, e, g | b, d, f, h.
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   const uint32_t* entry = columns.Entry.data();
   for (int32_t x = 0; x + 8 <= columns.Interior; x += 8) {
     const size_t at = static_cast<size_t>(x);
     __m256i ab, cd, ef, gh;
-    OutputGroup<Full>(pairs, entry + at, spread.data() + 4 * at, constants, ab, cd);
-    OutputGroup<Full>(pairs, entry + at + 4, spread.data() + 4 * at + 16, constants, ef, gh);
+    OutputGroup<Full>(sums, entry + at, spread.data() + 4 * at, wy, fy, ab, cd);
+    OutputGroup<Full>(sums, entry + at + 4, spread.data() + 4 * at + 16, wy, fy, ef, gh);
     // Every value is at most 255: the saturating packs are exact.
     const __m256i pixels =
         _mm256_permutevar8x32_epi32(_mm256_packus_epi16(_mm256_packs_epi32(ab, cd), _mm256_packs_epi32(ef, gh)), order);
@@ -141,21 +177,21 @@ void StretchBilinearAvx2(const TFastDIB& source, TFastDIB& dest) {
   const int channels = dest.Bpp() / 8;
   const TStretchColumns columns = StretchColumnTable(sw, dw, channels);
   const std::vector<uint16_t> spread = SpreadFractions(columns);
-  TPairRow pairs(sw);
+  TColumnSums sums(sw);
   const int32_t yStep = (sh * 65536) / dh;
   uint32_t y = static_cast<uint32_t>((yStep >> 1) - 32768);
   const int32_t vectorEnd = columns.Interior / 8 * 8;
   for (int32_t r = 0; r < dh; ++r, y += static_cast<uint32_t>(yStep)) {
     const TStretchRow row = StretchRowAt(source, y);
     uint8_t* out = dest.Row(r);
-    BuildPairRow(pairs, row, sw, channels);
+    channels == 4 ? BuildColumnSums<4>(sums, row, sw) : BuildColumnSums<3>(sums, row, sw);
     const bool full = row.Wy == 65536;
     if (channels == 4)
-      full ? StretchRow<4, true>(row, columns, spread, pairs, out)
-           : StretchRow<4, false>(row, columns, spread, pairs, out);
+      full ? StretchRow<4, true>(row, columns, spread, sums, out)
+           : StretchRow<4, false>(row, columns, spread, sums, out);
     else
-      full ? StretchRow<3, true>(row, columns, spread, pairs, out)
-           : StretchRow<3, false>(row, columns, spread, pairs, out);
+      full ? StretchRow<3, true>(row, columns, spread, sums, out)
+           : StretchRow<3, false>(row, columns, spread, sums, out);
     StretchRowTail(row, columns, sw, channels, vectorEnd, dw, out);
   }
 }
