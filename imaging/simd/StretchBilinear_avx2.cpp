@@ -42,22 +42,6 @@ inline __m256i Columns(const void* a, const void* b) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(low), _mm_loadu_si128(static_cast<const __m128i*>(b)), 1);
 }
 
-// What one destination row needs of each source column k, formed once per row from the two
-// source rows rather than once per output pixel: Sums[k] = wy p1 + fy p3 + 32768 (dTop +
-// dBottom) + 32768 in 32-bit lanes, and Diffs[k] = [dTop, dBottom] = [p2 - p1, p4 - p3] in
-// 16-bit lanes, where p2 and p4 belong to column k + 1 (column sw - 1 stands in for its own
-// missing neighbour, and entry sw repeats it, so that whole registers stay inside). Writing
-// each column weight w as (w - 32768) + 32768 makes the output
-//   Sums[ix] + (w2 - 32768) dTop + (w4 - 32768) dBottom,
-// one pmaddwd of signed 16-bit lanes, exact: every term stays far inside 32 bits. At 24 bits
-// channel 3 is some other byte, whose result is never stored.
-struct TColumnSums {
-  std::vector<int32_t> Sums;   // 4 a column: byte offset 16 k, as the column table's entries
-  std::vector<int16_t> Diffs;  // 8 a column
-  explicit TColumnSums(int32_t sw) : Sums((static_cast<size_t>(sw) + 2) * 4), Diffs((static_cast<size_t>(sw) + 2) * 8) {}
-};
-
-inline __m256i Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 inline void Store(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
 
 // Four columns from p: [top, bottom] of each channel in 16-bit lanes, two columns a half.
@@ -100,25 +84,14 @@ void BuildColumnSums(TColumnSums& sums, const TStretchRow& row, int32_t sw) {
     Store(base, sum(p0, d0));
     Store(base + 8, sum(p1, d1));
   }
-  for (; k <= sw; ++k) {
-    const uint32_t c1 = static_cast<uint32_t>(k < sw ? k : sw - 1);
-    const uint32_t c2 = c1 + 1 < static_cast<uint32_t>(sw) ? c1 + 1 : c1;
-    for (int c = 0; c < 4; ++c) {
-      const int32_t p1 = c < Channels ? row.Top[c1 * Channels + c] : 0, p3 = c < Channels ? row.Bottom[c1 * Channels + c] : 0;
-      const int32_t p2 = c < Channels ? row.Top[c2 * Channels + c] : 0, p4 = c < Channels ? row.Bottom[c2 * Channels + c] : 0;
-      const size_t at = size_t{8} * static_cast<uint32_t>(k);
-      sums.Diffs[at + 2 * c] = static_cast<int16_t>(p2 - p1);
-      sums.Diffs[at + 2 * c + 1] = static_cast<int16_t>(p4 - p3);
-      sums.Sums[at / 2 + c] = static_cast<int32_t>(wy * p1 + fy * p3) + 32768 * (p2 - p1 + p4 - p3) + 32768;
-    }
-  }
+  FinishColumnSums(sums, row, sw, Channels, k);
 }
 
 // Output pixels a and b (32-bit lanes, a in the low lane) from their columns' sums; w holds
 // (w2 - 32768, w4 - 32768) of a in the low lane and of b in the high one.
 inline __m256i OutputPair(const TColumnSums& sums, uint32_t a, uint32_t b, __m256i w) {
-  const __m256i base = Columns(sums.Sums.data() + a / 2, sums.Sums.data() + b / 2);
-  const __m256i d = Columns(sums.Diffs.data() + a, sums.Diffs.data() + b);
+  const __m256i base = Columns(sums.SumsAt(a), sums.SumsAt(b));
+  const __m256i d = Columns(sums.DiffsAt(a), sums.DiffsAt(b));
   return _mm256_srli_epi32(_mm256_add_epi32(base, _mm256_madd_epi16(d, w)), 16);
 }
 

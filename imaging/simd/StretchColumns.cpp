@@ -35,18 +35,23 @@ TStretchRow StretchRowAt(const TFastDIB& source, uint32_t y) {
   return {source.Row(static_cast<int32_t>(iy)), source.Row(static_cast<int32_t>(iy2)), wy, fy};
 }
 
-void FinishPairRow(TPairRow& pairs, int32_t sw, int channels, int32_t k) {
-  for (; k < sw; ++k) {
-    int16_t* lanes = pairs.Lanes.data() + size_t{8} * static_cast<uint32_t>(k);
-    const uint8_t* top = pairs.Top + static_cast<size_t>(k) * static_cast<size_t>(channels);
-    const uint8_t* bottom = pairs.Bottom + static_cast<size_t>(k) * static_cast<size_t>(channels);
-    for (int c = 0; c < 4; ++c) {
-      lanes[2 * c] = c < channels ? top[c] : 0;
-      lanes[2 * c + 1] = c < channels ? bottom[c] : 0;
+void FinishColumnSums(TColumnSums& sums, const TStretchRow& row, int32_t sw, int channels, int32_t k) {
+  const size_t ch = static_cast<size_t>(channels);
+  for (; k <= sw; ++k) {
+    const size_t c1 = static_cast<size_t>(k < sw ? k : sw - 1);
+    const size_t c2 = c1 + 1 < static_cast<size_t>(sw) ? c1 + 1 : c1;
+    const size_t at = size_t{8} * static_cast<uint32_t>(k);
+    for (size_t c = 0; c < 4; ++c) {
+      const bool real = c < ch;
+      const int32_t p1 = real ? row.Top[c1 * ch + c] : 0, p3 = real ? row.Bottom[c1 * ch + c] : 0;
+      const int32_t p2 = real ? row.Top[c2 * ch + c] : 0, p4 = real ? row.Bottom[c2 * ch + c] : 0;
+      sums.Diffs[at + 2 * c] = static_cast<int16_t>(p2 - p1);
+      sums.Diffs[at + 2 * c + 1] = static_cast<int16_t>(p4 - p3);
+      sums.Sums[at / 2 + c] =
+          static_cast<int32_t>(row.Wy * static_cast<uint32_t>(p1) + row.Fy * static_cast<uint32_t>(p3)) +
+          32768 * (p2 - p1 + p4 - p3) + 32768;
     }
   }
-  for (int i = 0; i < 8; ++i)
-    pairs.Lanes[size_t{8} * static_cast<uint32_t>(sw) + i] = pairs.Lanes[size_t{8} * static_cast<uint32_t>(sw - 1) + i];
 }
 
 void StretchRowTail(const TStretchRow& row, const TStretchColumns& columns, int32_t sw, int channels, int32_t from,

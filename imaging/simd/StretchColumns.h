@@ -12,7 +12,7 @@ namespace corvelle {
 
 struct TStretchColumns {
   std::vector<uint32_t> Index;  // ix, the left source column
-  std::vector<uint32_t> Entry;  // 8 x ix: where column ix starts in a TPairRow's lanes
+  std::vector<uint32_t> Entry;  // 8 x ix: where column ix starts in a TColumnSums' Diffs
   std::vector<uint16_t> Fx;     // the 16-bit fraction; padded with zeros to a multiple of 16
   // Columns 0 .. Interior - 1 may be stored four bytes a pixel: all of them at 32 bits; at
   // 24 bits all but the last, so that each store's fourth byte belongs to a column written
@@ -29,22 +29,26 @@ struct TStretchRow {
 };
 TStretchRow StretchRowAt(const TFastDIB& source, uint32_t y);
 
-// The two source rows interleaved for pmaddwd: entry k holds [top, bottom] of channels 0-3
-// of source column k in 16-bit lanes (at 24 bits channel 3 is some other byte, whose result
-// is never stored), and entry sw repeats entry sw - 1, so that column ix + 1 is always there
-// (the last column stands in for its own missing neighbour). Rebuilt only when the rows
-// change: neighbouring destination rows often sample the same two.
-struct TPairRow {
-  std::vector<int16_t> Lanes;  // 8 a column
-  const uint8_t* Top = nullptr;
-  const uint8_t* Bottom = nullptr;
-  explicit TPairRow(int32_t sw) : Lanes((static_cast<size_t>(sw) + 2) * 8) {}
-  const int16_t* Column(uint32_t k) const { return Lanes.data() + size_t{8} * k; }
-  const int16_t* At(uint32_t entry) const { return Lanes.data() + entry; }
+// What one destination row needs of each source column k, formed once per row from the two
+// source rows rather than once per output pixel: Sums[k] = wy p1 + fy p3 + 32768 (dTop +
+// dBottom) + 32768 in 32-bit lanes, and Diffs[k] = [dTop, dBottom] = [p2 - p1, p4 - p3] in
+// 16-bit lanes, where p2 and p4 belong to column k + 1 (column sw - 1 stands in for its own
+// missing neighbour, and entry sw repeats it, so that whole registers stay inside). Writing
+// each column weight w as (w - 32768) + 32768 makes an output pixel
+//   Sums[ix] + (w2 - 32768) dTop + (w4 - 32768) dBottom,
+// one pmaddwd of signed 16-bit lanes, exact: every term stays far inside 32 bits. At 24 bits
+// channel 3 is some other byte, whose result is never stored.
+struct TColumnSums {
+  std::vector<int32_t> Sums;   // 4 a column, so that column k starts at the same byte in both
+  std::vector<int16_t> Diffs;  // 8 a column
+  explicit TColumnSums(int32_t sw)
+      : Sums((static_cast<size_t>(sw) + 2) * 4), Diffs((static_cast<size_t>(sw) + 2) * 8) {}
+  const int32_t* SumsAt(uint32_t entry) const { return Sums.data() + entry / 2; }
+  const int16_t* DiffsAt(uint32_t entry) const { return Diffs.data() + entry; }
 };
 
-// Columns k .. sw - 1 of the pair row, and the repeated entry sw, by plain arithmetic.
-void FinishPairRow(TPairRow& pairs, int32_t sw, int channels, int32_t k);
+// Entries k .. sw of the column sums, by plain arithmetic.
+void FinishColumnSums(TColumnSums& sums, const TStretchRow& row, int32_t sw, int channels, int32_t k);
 
 // Columns from .. dw - 1 of a row, as the reference computes them.
 void StretchRowTail(const TStretchRow& row, const TStretchColumns& columns, int32_t sw, int channels, int32_t from,
