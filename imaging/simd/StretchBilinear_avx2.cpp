@@ -42,7 +42,9 @@ inline __m256i Columns(const void* a, const void* b) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(low), _mm_loadu_si128(static_cast<const __m128i*>(b)), 1);
 }
 
-inline void Store(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+inline void Store(void* p, __m256i v) {
+  _mm256_storeu_si256(static_cast<__m256i*>(p), v);
+}
 
 // Four columns from p: [top, bottom] of each channel in 16-bit lanes, two columns a half.
 template <int Channels>
