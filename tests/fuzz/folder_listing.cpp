@@ -12,6 +12,7 @@
 #include "base/Random.h"
 #include "show/PictureList.h"
 #include "tests/fuzz/FuzzTarget.h"
+#include "tests/shared/ListedDirectory.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ class TInputFileSystem final : public TFileSystem {
       if (pos_ >= size_) return nullptr;  // the input is used up: this one cannot be opened
       it = directories_.emplace(path, ReadEntries()).first;
     }
-    return std::make_unique<TReader>(it->second);
+    return std::make_unique<testutil::TListedDirectory>(it->second);
   }
   bool ReadFile(const std::wstring&, size_t, std::vector<uint8_t>&) override { return false; }
   wchar_t Separator() const override { return L'\\'; }
@@ -56,20 +57,6 @@ class TInputFileSystem final : public TFileSystem {
     }
     return entries;
   }
-
-  class TReader final : public TDirectoryReader {
-   public:
-    explicit TReader(const std::vector<TDirEntry>& entries) : entries_(entries) {}
-    bool Next(TDirEntry& entry) override {
-      if (next_ >= entries_.size()) return false;
-      entry = entries_[next_++];
-      return true;
-    }
-
-   private:
-    const std::vector<TDirEntry>& entries_;
-    size_t next_ = 0;
-  };
 
   const uint8_t* data_;
   size_t size_;

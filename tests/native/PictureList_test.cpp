@@ -13,6 +13,7 @@
 
 #include "base/Random.h"
 #include "show/PictureList.h"
+#include "tests/shared/ListedDirectory.h"
 
 namespace corvelle {
 namespace {
@@ -27,25 +28,10 @@ class TFakeFileSystem final : public TFileSystem {
     const auto it = Directories.find(path);
     if (it == Directories.end()) return nullptr;
     ++Opened;
-    return std::make_unique<TReader>(it->second);
+    return std::make_unique<testutil::TListedDirectory>(it->second);
   }
   bool ReadFile(const std::wstring&, size_t, std::vector<uint8_t>&) override { return false; }
   wchar_t Separator() const override { return L'\\'; }
-
- private:
-  class TReader final : public TDirectoryReader {
-   public:
-    explicit TReader(const std::vector<TDirEntry>& entries) : entries_(entries) {}
-    bool Next(TDirEntry& entry) override {
-      if (next_ >= entries_.size()) return false;
-      entry = entries_[next_++];
-      return true;
-    }
-
-   private:
-    const std::vector<TDirEntry>& entries_;
-    size_t next_ = 0;
-  };
 };
 
 TDirEntry File(const wchar_t* name) {

@@ -15,6 +15,7 @@
 #include "imaging/UserPicture.h"
 #include "shell/Settings.h"
 #include "show/ufmMain.h"
+#include "tests/windows/TestSupport.h"
 #include "ui/Application.h"
 
 namespace corvelle {
@@ -22,16 +23,8 @@ namespace {
 
 constexpr int32_t kW = 160, kH = 120;
 
-std::vector<uint8_t> Bytes(const TFastDIB& b) {
-  return {b.Bits(), b.Bits() + b.SizeBytes()};
-}
-
 std::vector<uint8_t> BuiltIn(int32_t index) {
-  TJpegFriend decoder;
-  TFastDIB decodeBuffer, out;
-  out.Allocate(kW, kH, 32);
-  LoadPicture(index, out, decoder, decodeBuffer);
-  return Bytes(out);
+  return CataloguePicture(index, kW, kH);
 }
 
 // A PNG of w x h whose colour shows where each pixel came from.

@@ -15,6 +15,7 @@
 #include "shell/Settings.h"
 #include "show/ClockLayout.h"
 #include "show/ufmMain.h"
+#include "tests/windows/TestSupport.h"
 #include "ui/Application.h"
 
 namespace corvelle {
@@ -22,17 +23,9 @@ namespace {
 
 constexpr int32_t kW = 160, kH = 120;
 
-std::vector<uint8_t> Bytes(const TFastDIB& b) {
-  return {b.Bits(), b.Bits() + b.SizeBytes()};
-}
-
 // Catalogue picture `index` as the show loads it at the test's screen size.
 std::vector<uint8_t> Picture(int32_t index) {
-  TJpegFriend decoder;
-  TFastDIB decodeBuffer, out;
-  out.Allocate(kW, kH, 32);
-  LoadPicture(index, out, decoder, decodeBuffer);
-  return Bytes(out);
+  return CataloguePicture(index, kW, kH);
 }
 
 // Delivers the posted WM_EFFECT_DONE and takes quit requests; true if one came. Timer

@@ -3,7 +3,28 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <vector>
+
+#include "imaging/FastDIB.h"
+#include "imaging/JpegDecoder.h"
+#include "imaging/PictureLoader.h"
+
 namespace corvelle {
+
+// Every byte of a buffer's pixels.
+inline std::vector<uint8_t> Bytes(const TFastDIB& b) {
+  return {b.Bits(), b.Bits() + b.SizeBytes()};
+}
+
+// Catalogue picture `index` as the show loads it into a width x height screen.
+inline std::vector<uint8_t> CataloguePicture(int32_t index, int32_t width, int32_t height) {
+  TJpegFriend decoder;
+  TFastDIB decodeBuffer, out;
+  out.Allocate(width, height, 32);
+  LoadPicture(index, out, decoder, decodeBuffer);
+  return Bytes(out);
+}
 
 // Whether a quit request waits in the queue. Takes and dispatches everything queued, so the
 // next check starts clean.
