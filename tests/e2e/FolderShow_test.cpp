@@ -93,28 +93,12 @@ std::vector<uint8_t> SidewaysPortrait() {
   return WithOrientation(jpeg, 6);
 }
 
-// A frame as RGB rows from the top, the way the screenshot reads.
-std::vector<uint8_t> Rgb(const TFastDIB& frame) {
-  const int width = frame.Width(), height = frame.AbsHeight();
-  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = frame.Row(height - 1 - y);
-    for (int x = 0; x < width; ++x) {
-      uint8_t* out = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-      out[0] = row[x * 4 + 2];
-      out[1] = row[x * 4 + 1];
-      out[2] = row[x * 4 + 0];
-    }
-  }
-  return rgb;
-}
-
 std::vector<uint8_t> ExpectedOwn(const std::vector<uint8_t>& file, TPictureKind kind, int width, int height) {
   TJpegFriend decoder;
   TFastDIB decodeBuffer, frame;
   frame.Allocate(width, height, 32);
   LoadUserPicture(file.data(), file.size(), kind, frame, decoder, decodeBuffer);
-  return Rgb(frame);
+  return FrameRgb(frame);
 }
 
 bool IsBuiltIn(const Screenshot& shot) {
@@ -125,7 +109,7 @@ bool IsBuiltIn(const Screenshot& shot) {
       TFastDIB decodeBuffer, frame;
       frame.Allocate(shot.width, shot.height, 32);
       LoadPicture(i, frame, decoder, decodeBuffer);
-      expected.push_back(Rgb(frame));
+      expected.push_back(FrameRgb(frame));
     }
   for (const auto& e : expected)
     if (e == shot.rgb) return true;

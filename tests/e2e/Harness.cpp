@@ -4,8 +4,8 @@
 
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -177,7 +177,8 @@ std::wstring WindowsPath(const std::string& unixPath) {
 }
 
 void RegWriteString(const std::string& name, const std::wstring& value) {
-  std::wstring text = L"\uFEFFWindows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\CorvelleScrSaver]\r\n\"";
+  std::wstring text =
+      L"\uFEFFWindows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\CorvelleScrSaver]\r\n\"";
   text += std::wstring(name.begin(), name.end()) + L"\"=\"";
   for (wchar_t c : value) {
     if (c == L'\\' || c == L'"') text += L'\\';
@@ -235,15 +236,8 @@ Screenshot Crop(const Screenshot& shot, int x, int y, int width, int height) {
   return out;
 }
 
-namespace {
-
-// Catalogue picture `index` stretched to a screen by the native core, as RGB rows from the
-// top, the way a screenshot reads.
-std::vector<uint8_t> ExpectedScreen(int32_t index, int width, int height) {
-  TJpegFriend decoder;
-  TFastDIB decodeBuffer, frame;
-  frame.Allocate(width, height, 32);
-  LoadPicture(index, frame, decoder, decodeBuffer);
+std::vector<uint8_t> FrameRgb(const TFastDIB& frame) {
+  const int width = frame.Width(), height = frame.AbsHeight();
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
   for (int y = 0; y < height; ++y) {
     const uint8_t* row = frame.Row(height - 1 - y);
@@ -255,6 +249,18 @@ std::vector<uint8_t> ExpectedScreen(int32_t index, int width, int height) {
     }
   }
   return rgb;
+}
+
+namespace {
+
+// Catalogue picture `index` stretched to a screen by the native core, as RGB rows from the
+// top, the way a screenshot reads.
+std::vector<uint8_t> ExpectedScreen(int32_t index, int width, int height) {
+  TJpegFriend decoder;
+  TFastDIB decodeBuffer, frame;
+  frame.Allocate(width, height, 32);
+  LoadPicture(index, frame, decoder, decodeBuffer);
+  return FrameRgb(frame);
 }
 
 }  // namespace

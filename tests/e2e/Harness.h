@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/FastDIB.h"
 #include "shell/Settings.h"
 
 namespace corvelle::e2e {
@@ -83,6 +84,8 @@ Screenshot Crop(const Screenshot& shot, int x, int y, int width, int height);
 // Which catalogue picture, stretched to the screenshot's size by the native core, fills the
 // screenshot exactly, if any (-1).
 int MatchingPicture(const Screenshot& shot);
+// A 32-bit frame as 24-bit RGB rows from the top, the way a screenshot reads.
+std::vector<uint8_t> FrameRgb(const TFastDIB& frame);
 
 // Top-level windows of the display whose name matches exactly, as the X server has them:
 // geometry and whether they are viewable (mapped, on a mapped parent).

@@ -59,14 +59,6 @@ std::vector<uint8_t> Shown(const std::vector<uint8_t>& data, TPictureKind kind) 
   return Bytes(out);
 }
 
-bool Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, WM_EFFECT_DONE, WM_EFFECT_DONE, PM_REMOVE)) DispatchMessageW(&msg);
-  bool quit = false;
-  while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) quit = true;
-  return quit;
-}
-
 class FolderShow : public testing::Test {
  protected:
   void SetUp() override {

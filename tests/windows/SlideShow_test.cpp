@@ -28,16 +28,6 @@ std::vector<uint8_t> Picture(int32_t index) {
   return CataloguePicture(index, kW, kH);
 }
 
-// Delivers the posted WM_EFFECT_DONE and takes quit requests; true if one came. Timer
-// messages stay queued: the test ticks by hand, and a real tick would be one too many.
-bool Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, WM_EFFECT_DONE, WM_EFFECT_DONE, PM_REMOVE)) DispatchMessageW(&msg);
-  bool quit = false;
-  while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) quit = true;
-  return quit;
-}
-
 class SlideShow : public testing::Test {
  protected:
   void SetUp() override {

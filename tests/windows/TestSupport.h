@@ -9,6 +9,7 @@
 #include "imaging/FastDIB.h"
 #include "imaging/JpegDecoder.h"
 #include "imaging/PictureLoader.h"
+#include "show/ufmMain.h"
 
 namespace corvelle {
 
@@ -38,6 +39,17 @@ inline bool TakeQuitRequest() {
     }
     DispatchMessageW(&msg);
   }
+  return quit;
+}
+
+// For tests that drive the show by hand: delivers the posted WM_EFFECT_DONE and takes quit
+// requests; true if one came. Timer messages stay queued: the test ticks by hand, and a real
+// tick would be one too many.
+inline bool Pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, WM_EFFECT_DONE, WM_EFFECT_DONE, PM_REMOVE)) DispatchMessageW(&msg);
+  bool quit = false;
+  while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) quit = true;
   return quit;
 }
 
