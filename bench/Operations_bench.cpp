@@ -6,7 +6,7 @@
 #include "bench/BenchTable.h"
 #include "bench/Operations.h"
 #include "bench/PixmanAnchors.h"
-#include "imaging/JpegDecoder.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "imaging/MaskDissolve.h"
 #include "imaging/PictureLoader.h"
 #include "imaging/TransitionOps.h"

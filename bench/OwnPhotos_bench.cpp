@@ -11,9 +11,9 @@
 
 #include "bench/BenchTable.h"
 #include "bench/Operations.h"
-#include "imaging/ExifOrientation.h"
+#include "imaging/formats/ExifOrientation.h"
 #include "imaging/FillPicture.h"
-#include "imaging/JpegDecoder.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "imaging/PictureLoader.h"
 #include "imaging/UserPicture.h"
 

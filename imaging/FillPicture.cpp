@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/Exceptions.h"
-#include "imaging/ExifOrientation.h"
+#include "imaging/formats/ExifOrientation.h"
 
 namespace corvelle {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "base/Exceptions.h"
 #include "imaging/Kernels.h"
-#include "imaging/simd/RotoZoomSpans.h"
+#include "imaging/RotoZoomSpans.h"
 
 namespace corvelle {
 

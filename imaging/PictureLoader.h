@@ -6,7 +6,7 @@
 #include <string>
 
 #include "imaging/FastDIB.h"
-#include "imaging/JpegDecoder.h"
+#include "imaging/formats/JpegDecoder.h"
 
 namespace corvelle {
 

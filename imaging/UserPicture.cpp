@@ -1,10 +1,10 @@
 #include "imaging/UserPicture.h"
 
 #include "base/Exceptions.h"
-#include "imaging/ExifOrientation.h"
+#include "imaging/formats/ExifOrientation.h"
 #include "imaging/FillPicture.h"
-#include "imaging/PixelBudget.h"
-#include "imaging/PngDecoder.h"
+#include "imaging/formats/PixelBudget.h"
+#include "imaging/formats/PngDecoder.h"
 
 namespace corvelle {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "imaging/FastDIB.h"
-#include "imaging/JpegDecoder.h"
+#include "imaging/formats/JpegDecoder.h"
 
 namespace corvelle {
 

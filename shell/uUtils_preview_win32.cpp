@@ -3,7 +3,7 @@
 
 #include "base/ResourceStream.h"
 #include "imaging/FastDIB.h"
-#include "imaging/JpegDecoder.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "shell/uUtils.h"
 
 namespace corvelle {

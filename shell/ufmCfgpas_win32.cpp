@@ -3,7 +3,7 @@
 #include <shellapi.h>
 
 #include "base/ResourceStream.h"
-#include "imaging/JpegDecoder.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "shell/Settings.h"
 #include "shell/uUtils.h"
 #include "ui/Application.h"

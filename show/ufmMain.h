@@ -18,7 +18,7 @@
 
 #include "base/Timer.h"
 #include "imaging/FastDIB.h"
-#include "imaging/JpegDecoder.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "show/ClockLayout.h"
 #include "show/Monitors.h"
 #include "show/PictureList.h"

@@ -15,7 +15,7 @@
 
 #include "imaging/FastDIB.h"
 #include "imaging/TransitionOps.h"
-#include "imaging/simd/RotoZoomSpans.h"
+#include "imaging/RotoZoomSpans.h"
 
 namespace corvelle {
 namespace {  // one copy per instruction set, see above

@@ -13,7 +13,7 @@
 #include "imaging/FastDIB.h"
 #include "imaging/TransitionOps.h"
 #include "imaging/simd/FastPaths.h"
-#include "imaging/simd/RotoZoomSpans.h"
+#include "imaging/RotoZoomSpans.h"
 
 #if defined(CORVELLE_AVX2_PATHS)
 

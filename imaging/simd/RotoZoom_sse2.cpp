@@ -10,7 +10,7 @@
 #include "imaging/FastDIB.h"
 #include "imaging/TransitionOps.h"
 #include "imaging/simd/FastPaths.h"
-#include "imaging/simd/RotoZoomSpans.h"
+#include "imaging/RotoZoomSpans.h"
 
 #if defined(CORVELLE_X86_64)
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/JpegDecoder.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "tests/fuzz/FuzzTarget.h"
 #include "base/Exceptions.h"
 

@@ -2,7 +2,7 @@
 // EXIF block. Whatever it reads, the answer is one of the eight orientations.
 #include <cstdlib>
 
-#include "imaging/ExifOrientation.h"
+#include "imaging/formats/ExifOrientation.h"
 #include "tests/fuzz/FuzzTarget.h"
 
 CORVELLE_FUZZ_TARGET(exif_orientation) {

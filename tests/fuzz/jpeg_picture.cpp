@@ -1,6 +1,6 @@
 // A JPEG file as the show loads a picture: decode, convert to 32 bits, stretch to the screen.
 #include "imaging/FastDIB.h"
-#include "imaging/JpegDecoder.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "imaging/PictureLoader.h"
 #include "tests/fuzz/JpegGate.h"
 #include "base/Exceptions.h"

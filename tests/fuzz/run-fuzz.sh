@@ -13,7 +13,7 @@ jobs=${JOBS:-4}
 # Large enough for every seed, small enough that each input decodes in milliseconds.
 max_len=65536
 # The decoders that the targets reach; a new decoder adds its file here.
-coverage_files=(imaging/JpegDecoder.cpp imaging/PngDecoder.cpp imaging/ExifOrientation.cpp imaging/UserPicture.cpp
+coverage_files=(imaging/formats/JpegDecoder.cpp imaging/formats/PngDecoder.cpp imaging/formats/ExifOrientation.cpp imaging/UserPicture.cpp
                 imaging/FillPicture.cpp show/PictureList.cpp)
 
 cmake --preset fuzz >/dev/null

@@ -5,8 +5,8 @@
 
 #include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
-#include "imaging/JpegDecoder.h"
-#include "imaging/PixelBudget.h"
+#include "imaging/formats/JpegDecoder.h"
+#include "imaging/formats/PixelBudget.h"
 #include "imaging/UserPicture.h"
 #include "tests/fuzz/JpegGate.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/Exceptions.h"
-#include "imaging/JpegDecoder.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "imaging/MemoryBitmap.h"
-#include "imaging/PixelBudget.h"
+#include "imaging/formats/PixelBudget.h"
 #include "tests/native/DjpegOracle.h"
 
 namespace corvelle {

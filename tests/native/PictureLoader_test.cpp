@@ -15,7 +15,7 @@
 #include "base/Exceptions.h"
 #include "base/ResourceStream.h"
 #include "imaging/FastDIB.h"
-#include "imaging/JpegDecoder.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "imaging/MemoryBitmap.h"
 #include "imaging/PictureLoader.h"
 #include "tests/native/DjpegOracle.h"

@@ -16,7 +16,7 @@
 
 #include "base/ResourceStream.h"
 #include "imaging/FastDIB.h"
-#include "imaging/JpegDecoder.h"
+#include "imaging/formats/JpegDecoder.h"
 
 namespace corvelle {
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "base/Exceptions.h"
-#include "imaging/ExifOrientation.h"
+#include "imaging/formats/ExifOrientation.h"
 #include "imaging/FastDIB.h"
 #include "imaging/FillPicture.h"
-#include "imaging/JpegDecoder.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "imaging/MemoryBitmap.h"
 #include "imaging/UserPicture.h"
 #include "tests/native/DjpegOracle.h"

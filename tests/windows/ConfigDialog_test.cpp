@@ -14,7 +14,7 @@
 
 #include "base/ResourceStream.h"
 #include "imaging/FastDIB.h"
-#include "imaging/JpegDecoder.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "shell/Entry.h"
 #include "shell/Settings.h"
 #include "shell/ufmCfgpas.h"

@@ -12,7 +12,7 @@
 
 #include "base/ResourceStream.h"
 #include "imaging/FastDIB.h"
-#include "imaging/JpegDecoder.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "shell/Settings.h"
 #include "shell/ufmCfgpas.h"
 #include "show/ufmMain.h"

@@ -10,7 +10,7 @@
 #include "base/Exceptions.h"
 #include "base/ResourceStream.h"
 #include "imaging/FastDIB.h"
-#include "imaging/JpegDecoder.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "imaging/PictureLoader.h"
 
 namespace corvelle {

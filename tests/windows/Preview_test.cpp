@@ -10,7 +10,7 @@
 
 #include "base/ResourceStream.h"
 #include "imaging/FastDIB.h"
-#include "imaging/JpegDecoder.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "shell/Entry.h"
 #include "shell/uUtils.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imaging/FastDIB.h"
-#include "imaging/JpegDecoder.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "imaging/PictureLoader.h"
 #include "show/ufmMain.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "imaging/FastDIB.h"
-#include "imaging/JpegDecoder.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "tools/render/Options.h"
 #include "transitions/uEffects.h"
 

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "base/Exceptions.h"
-#include "imaging/JpegBitmap.h"
+#include "imaging/formats/JpegBitmap.h"
 
 namespace corvelle {
 

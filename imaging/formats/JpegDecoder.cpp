@@ -1,4 +1,4 @@
-#include "imaging/JpegDecoder.h"
+#include "imaging/formats/JpegDecoder.h"
 
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
@@ -10,8 +10,8 @@
 
 #include "base/Exceptions.h"
 #include "base/ResourceStream.h"
-#include "imaging/JpegBitmap.h"
-#include "imaging/PixelBudget.h"
+#include "imaging/formats/JpegBitmap.h"
+#include "imaging/formats/PixelBudget.h"
 
 namespace corvelle {
 namespace {

@@ -1,4 +1,4 @@
-#include "imaging/ExifOrientation.h"
+#include "imaging/formats/ExifOrientation.h"
 
 #include <cstring>
 

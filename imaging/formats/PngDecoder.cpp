@@ -1,4 +1,4 @@
-#include "imaging/PngDecoder.h"
+#include "imaging/formats/PngDecoder.h"
 
 #include <png.h>
 

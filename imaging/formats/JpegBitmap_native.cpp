@@ -1,7 +1,7 @@
 // Natively the decoder's bitmap is a TMemoryBitmap on the heap; its handle is its address.
 #include <memory>
 
-#include "imaging/JpegBitmap.h"
+#include "imaging/formats/JpegBitmap.h"
 #include "imaging/MemoryBitmap.h"
 
 namespace corvelle {

@@ -1,4 +1,4 @@
-#include "imaging/simd/RotoZoomSpans.h"
+#include "imaging/RotoZoomSpans.h"
 
 #include <algorithm>
 
