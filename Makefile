@@ -4,12 +4,17 @@ JOBS  ?= $(shell nproc)
 DEPS  := build/deps/libjpeg-turbo-mingw
 PNG_DEPS := build/deps/libpng-mingw
 
-.PHONY: test run dist deps native native-clang windows test-native test-native-clang test-windows test-e2e test-package bench fuzz soak docs clean
+.PHONY: test format-check run dist deps native native-clang windows test-native test-native-clang test-windows test-e2e test-package bench fuzz soak docs clean
 
 test: deps
+	@$(MAKE) --no-print-directory format-check
 	@$(MAKE) --no-print-directory native native-clang windows
 	@$(MAKE) --no-print-directory test-native test-native-clang
 	@scripts/wine-session.sh build/wine -- $(MAKE) --no-print-directory test-windows test-e2e test-package
+
+# Every C++ source as clang-format makes it with the project's .clang-format.
+format-check:
+	@scripts/check-format.sh
 
 deps:
 	@scripts/install-deps.sh

@@ -6,8 +6,8 @@
 #include "bench/BenchTable.h"
 #include "bench/Operations.h"
 #include "bench/PixmanAnchors.h"
-#include "imaging/formats/JpegDecoder.h"
 #include "imaging/PictureLoader.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "transitions/uEffects.h"
 
 namespace corvelle::bench {

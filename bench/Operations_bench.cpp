@@ -6,10 +6,10 @@
 #include "bench/BenchTable.h"
 #include "bench/Operations.h"
 #include "bench/PixmanAnchors.h"
-#include "imaging/formats/JpegDecoder.h"
 #include "imaging/MaskDissolve.h"
 #include "imaging/PictureLoader.h"
 #include "imaging/TransitionOps.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "transitions/uEffects.h"
 
 namespace corvelle::bench {

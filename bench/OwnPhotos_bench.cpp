@@ -11,11 +11,11 @@
 
 #include "bench/BenchTable.h"
 #include "bench/Operations.h"
-#include "imaging/formats/ExifOrientation.h"
 #include "imaging/FillPicture.h"
-#include "imaging/formats/JpegDecoder.h"
 #include "imaging/PictureLoader.h"
 #include "imaging/UserPicture.h"
+#include "imaging/formats/ExifOrientation.h"
+#include "imaging/formats/JpegDecoder.h"
 
 namespace corvelle::bench {
 namespace {

@@ -10,7 +10,9 @@ namespace corvelle {
 
 TFastDIB::TFastDIB() = default;
 
-TFastDIB::~TFastDIB() { Release(); }
+TFastDIB::~TFastDIB() {
+  Release();
+}
 
 void TFastDIB::Release() {
   DestroyStorage();
@@ -21,7 +23,8 @@ void TFastDIB::Release() {
 void TFastDIB::BuildRowTable() {
   const int32_t rows = AbsHeight();
   rows_.resize(static_cast<size_t>(rows));
-  for (int32_t i = 0; i < rows; ++i) rows_[static_cast<size_t>(i)] = bits_ + static_cast<size_t>(i) * static_cast<size_t>(stride_);
+  for (int32_t i = 0; i < rows; ++i)
+    rows_[static_cast<size_t>(i)] = bits_ + static_cast<size_t>(i) * static_cast<size_t>(stride_);
 }
 
 void TFastDIB::Allocate(int32_t width, int32_t height, int bitCount) {
@@ -31,7 +34,8 @@ void TFastDIB::Allocate(int32_t width, int32_t height, int bitCount) {
   if (height == INT32_MIN) throw Exception("Invalid bitmap height");
 
   // 16 bits default to 5-5-5; every other depth has no channel masks.
-  const uint32_t r = bitCount == 16 ? 0x7C00u : 0u, g = bitCount == 16 ? 0x03E0u : 0u, b = bitCount == 16 ? 0x001Fu : 0u;
+  const uint32_t r = bitCount == 16 ? 0x7C00u : 0u, g = bitCount == 16 ? 0x03E0u : 0u,
+                 b = bitCount == 16 ? 0x001Fu : 0u;
   AllocateWithMasks(width, height, bitCount, r, g, b);
 }
 

@@ -35,14 +35,14 @@ struct TBitmapInfo {
   int32_t Height = 0;  // positive: bottom-up
   uint16_t BitCount = 0;
   uint32_t RMask = 0, GMask = 0, BMask = 0;  // 16 and 32 bits per pixel with channel masks
-  uint32_t ColorCount = 0;                    // palette entries used, 8 bits or fewer
+  uint32_t ColorCount = 0;                   // palette entries used, 8 bits or fewer
   TFPalette Colors{};
   const uint8_t* Bits = nullptr;
   size_t ImageSize = 0;  // bytes of pixel data
 };
 
 class TFastDIB {
-public:
+ public:
   TFastDIB();
   ~TFastDIB();
   TFastDIB(const TFastDIB&) = delete;
@@ -91,8 +91,12 @@ public:
   void CrossBlend(const TFastDIB& a, const TFastDIB& b, int32_t weight);
 
 #ifdef _WIN32
-  void* DC() const { return dc_; }          // HDC
-  void* Handle() const { return handle_; }  // HBITMAP
+  void* DC() const {
+    return dc_;
+  }  // HDC
+  void* Handle() const {
+    return handle_;
+  }  // HBITMAP
   void DrawTo(void* dc, int32_t x, int32_t y) const;
   void SetFont(const std::string& faceName, int32_t height);
   void SetTextColor(uint32_t color);
@@ -104,15 +108,19 @@ public:
   // The width in pixels of the text as TextOut would draw it with the context's font; 0
   // without a device context.
   int32_t TextWidth(const std::string& text) const;
-  void TextOutA(int32_t x, int32_t y, const std::string& text) { TextOut(x, y, text); }
-  void TextOutW(int32_t x, int32_t y, const std::string& text) { TextOut(x, y, text); }
+  void TextOutA(int32_t x, int32_t y, const std::string& text) {
+    TextOut(x, y, text);
+  }
+  void TextOutW(int32_t x, int32_t y, const std::string& text) {
+    TextOut(x, y, text);
+  }
 #pragma pop_macro("TextOut")
 #endif
 
   // Sets the palette, and on Windows the colour table of the device context too.
   void SetPalette(const TFPalette& colors);
 
-private:
+ private:
   // The display's bits per pixel, for Allocate(..., 0): 32 natively.
   static int DisplayBitCount();
   void AllocateWithMasks(int32_t width, int32_t height, int bitCount, uint32_t r, uint32_t g, uint32_t b);
@@ -138,7 +146,7 @@ private:
   void* dc_ = nullptr;      // HDC with the storage selected (Windows)
   void* handle_ = nullptr;  // HBITMAP of the DIB section (Windows)
   void* oldBitmap_ = nullptr;
-  void* font_ = nullptr;    // HFONT attached to dc_ (Windows)
+  void* font_ = nullptr;  // HFONT attached to dc_ (Windows)
 };
 
 // The depths a buffer can have.

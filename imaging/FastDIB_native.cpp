@@ -6,7 +6,9 @@
 
 namespace corvelle {
 
-int TFastDIB::DisplayBitCount() { return 32; }
+int TFastDIB::DisplayBitCount() {
+  return 32;
+}
 
 void TFastDIB::CreateStorage() {
   // A buffer without pixels still has (empty) storage, so that it counts as allocated.
@@ -20,6 +22,8 @@ void TFastDIB::DestroyStorage() {
   bits_ = nullptr;
 }
 
-void TFastDIB::SetPalette(const TFPalette& colors) { colors_ = colors; }
+void TFastDIB::SetPalette(const TFPalette& colors) {
+  colors_ = colors;
+}
 
 }  // namespace corvelle

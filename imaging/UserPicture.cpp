@@ -1,8 +1,8 @@
 #include "imaging/UserPicture.h"
 
 #include "base/Exceptions.h"
-#include "imaging/formats/ExifOrientation.h"
 #include "imaging/FillPicture.h"
+#include "imaging/formats/ExifOrientation.h"
 #include "imaging/formats/PixelBudget.h"
 #include "imaging/formats/PngDecoder.h"
 

@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(
-  cmake make g++ pkg-config
+  cmake make g++ pkg-config git
+  clang-format           # make test checks the sources' formatting
   clang libclang-rt-dev  # the sanitizers' runtime, which clang only recommends
   llvm                   # llvm-cov and llvm-profdata for make fuzz's coverage
   libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev

@@ -20,7 +20,8 @@ void LoadSettings() {
   // the caller, as it always did.
   std::exception_ptr stopped;
   try {
-    for (const TSettingField& field : kSettingFields) AssignStoredValue(Settings, field, registry.ReadDWord(field.Name));
+    for (const TSettingField& field : kSettingFields)
+      AssignStoredValue(Settings, field, registry.ReadDWord(field.Name));
   } catch (...) {
     stopped = std::current_exception();
   }

@@ -342,7 +342,8 @@ void TRadioButton::SetChecked(bool checked) {
   if (HandleAllocated()) {
     SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
     const LONG_PTR style = GetWindowLongPtrW(Handle(), GWL_STYLE);
-    SetWindowLongPtrW(Handle(), GWL_STYLE, checked ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP)));
+    SetWindowLongPtrW(Handle(), GWL_STYLE,
+                      checked ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP)));
   }
   if (checked)
     for (TRadioButton* other : Group())

@@ -79,9 +79,9 @@ std::optional<std::wstring> TRegistry::ReadString(const std::string& name, size_
 
 void TRegistry::WriteString(const std::string& name, const std::wstring& value) {
   const DWORD size = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
-  const LONG rc = key_ ? RegSetValueExW(key_, Widen(name).c_str(), 0, REG_SZ,
-                                        reinterpret_cast<const BYTE*>(value.c_str()), size)
-                       : ERROR_INVALID_HANDLE;
+  const LONG rc =
+      key_ ? RegSetValueExW(key_, Widen(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), size)
+           : ERROR_INVALID_HANDLE;
   if (rc != ERROR_SUCCESS) throw Exception(FormatText("Failed to set data for '%s'", name));
 }
 

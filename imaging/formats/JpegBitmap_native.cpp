@@ -1,8 +1,8 @@
 // Natively the decoder's bitmap is a TMemoryBitmap on the heap; its handle is its address.
 #include <memory>
 
-#include "imaging/formats/JpegBitmap.h"
 #include "imaging/MemoryBitmap.h"
+#include "imaging/formats/JpegBitmap.h"
 
 namespace corvelle {
 

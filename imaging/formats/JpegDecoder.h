@@ -1,9 +1,9 @@
 // TJpegFriend: the one JPEG decoder class, over libjpeg.
 //
-// Colour pictures decode at full scale (unless a smaller DCT scale is asked for) with libjpeg's defaults (accurate integer IDCT, fancy
-// upsampling, block smoothing) into a 24-bit blue-green-red bottom-up bitmap. Greyscale
-// pictures are quantised by libjpeg itself to 236 grey levels with Floyd-Steinberg dithering,
-// into an 8-bit bitmap of level indices with the matching grey palette.
+// Colour pictures decode at full scale (unless a smaller DCT scale is asked for) with libjpeg's defaults (accurate
+// integer IDCT, fancy upsampling, block smoothing) into a 24-bit blue-green-red bottom-up bitmap. Greyscale pictures
+// are quantised by libjpeg itself to 236 grey levels with Floyd-Steinberg dithering, into an 8-bit bitmap of level
+// indices with the matching grey palette.
 #pragma once
 
 #include <cstddef>

@@ -14,8 +14,8 @@
 #include <cstring>
 
 #include "imaging/FastDIB.h"
-#include "imaging/TransitionOps.h"
 #include "imaging/RotoZoomSpans.h"
+#include "imaging/TransitionOps.h"
 
 namespace corvelle {
 namespace {  // one copy per instruction set, see above

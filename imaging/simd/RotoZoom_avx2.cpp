@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "imaging/FastDIB.h"
+#include "imaging/RotoZoomSpans.h"
 #include "imaging/TransitionOps.h"
 #include "imaging/simd/FastPaths.h"
-#include "imaging/RotoZoomSpans.h"
 
 #if defined(CORVELLE_AVX2_PATHS)
 

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "imaging/FastDIB.h"
+#include "imaging/RotoZoomSpans.h"
 #include "imaging/TransitionOps.h"
 #include "imaging/simd/FastPaths.h"
-#include "imaging/RotoZoomSpans.h"
 
 #if defined(CORVELLE_X86_64)
 

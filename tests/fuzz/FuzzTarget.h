@@ -32,8 +32,8 @@ inline constexpr int64_t kFuzzBitmapBytes = int64_t{1} << 20;
 
 }  // namespace corvelle::fuzz
 
-#define CORVELLE_FUZZ_TARGET(name)                                                                       \
-  static void CorvelleFuzz_##name(const uint8_t* data, size_t size);                                    \
-  [[maybe_unused]] static const bool corvelle_fuzz_registered_##name =                                  \
-      ::corvelle::fuzz::RegisterTarget(#name, CorvelleFuzz_##name);                                     \
+#define CORVELLE_FUZZ_TARGET(name)                                     \
+  static void CorvelleFuzz_##name(const uint8_t* data, size_t size);   \
+  [[maybe_unused]] static const bool corvelle_fuzz_registered_##name = \
+      ::corvelle::fuzz::RegisterTarget(#name, CorvelleFuzz_##name);    \
   static void CorvelleFuzz_##name(const uint8_t* data, size_t size)

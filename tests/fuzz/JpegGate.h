@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/Exceptions.h"
 #include "imaging/formats/JpegDecoder.h"
 #include "tests/fuzz/FuzzTarget.h"
-#include "base/Exceptions.h"
 
 namespace corvelle::fuzz {
 

@@ -21,8 +21,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto& targets = corvelle::fuzz::Targets();
-  const auto target = std::find_if(targets.begin(), targets.end(),
-                                   [&](const corvelle::fuzz::TFuzzTarget& t) { return std::strcmp(t.Name, argv[1]) == 0; });
+  const auto target = std::find_if(targets.begin(), targets.end(), [&](const corvelle::fuzz::TFuzzTarget& t) {
+    return std::strcmp(t.Name, argv[1]) == 0;
+  });
   if (target == targets.end()) {
     std::fprintf(stderr, "no fuzz target %s\n", argv[1]);
     return 2;

@@ -1,9 +1,9 @@
 // A JPEG file as the mask transition loads its mask: decode (a greyscale picture straight to
 // 8 bits), ConvertDepth(8), resample to the screen.
+#include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
 #include "imaging/PictureLoader.h"
 #include "tests/fuzz/JpegGate.h"
-#include "base/Exceptions.h"
 
 CORVELLE_FUZZ_TARGET(jpeg_mask) {
   using namespace corvelle;

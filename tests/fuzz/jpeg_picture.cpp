@@ -1,9 +1,9 @@
 // A JPEG file as the show loads a picture: decode, convert to 32 bits, stretch to the screen.
-#include "imaging/FastDIB.h"
-#include "imaging/formats/JpegDecoder.h"
-#include "imaging/PictureLoader.h"
-#include "tests/fuzz/JpegGate.h"
 #include "base/Exceptions.h"
+#include "imaging/FastDIB.h"
+#include "imaging/PictureLoader.h"
+#include "imaging/formats/JpegDecoder.h"
+#include "tests/fuzz/JpegGate.h"
 
 CORVELLE_FUZZ_TARGET(jpeg_picture) {
   using namespace corvelle;

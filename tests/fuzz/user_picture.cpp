@@ -5,9 +5,9 @@
 
 #include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
+#include "imaging/UserPicture.h"
 #include "imaging/formats/JpegDecoder.h"
 #include "imaging/formats/PixelBudget.h"
-#include "imaging/UserPicture.h"
 #include "tests/fuzz/JpegGate.h"
 
 namespace {

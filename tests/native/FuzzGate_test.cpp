@@ -1,8 +1,8 @@
 // The fuzz targets' size gate: it must let the mask path see what the mask path really gets.
 #include <gtest/gtest.h>
 
-#include "tests/fuzz/JpegGate.h"
 #include "base/ResourceStream.h"
+#include "tests/fuzz/JpegGate.h"
 
 namespace corvelle {
 namespace {

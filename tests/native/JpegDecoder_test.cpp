@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/Exceptions.h"
-#include "imaging/formats/JpegDecoder.h"
 #include "imaging/MemoryBitmap.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "imaging/formats/PixelBudget.h"
 #include "tests/native/DjpegOracle.h"
 

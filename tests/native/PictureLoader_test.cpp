@@ -15,9 +15,9 @@
 #include "base/Exceptions.h"
 #include "base/ResourceStream.h"
 #include "imaging/FastDIB.h"
-#include "imaging/formats/JpegDecoder.h"
 #include "imaging/MemoryBitmap.h"
 #include "imaging/PictureLoader.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "tests/native/DjpegOracle.h"
 #include "tests/shared/TestImages.h"
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "base/Exceptions.h"
-#include "imaging/formats/ExifOrientation.h"
 #include "imaging/FastDIB.h"
 #include "imaging/FillPicture.h"
-#include "imaging/formats/JpegDecoder.h"
 #include "imaging/MemoryBitmap.h"
 #include "imaging/UserPicture.h"
+#include "imaging/formats/ExifOrientation.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "tests/native/DjpegOracle.h"
 #include "tests/shared/TestImages.h"
 

@@ -10,8 +10,8 @@
 #include "base/Exceptions.h"
 #include "base/ResourceStream.h"
 #include "imaging/FastDIB.h"
-#include "imaging/formats/JpegDecoder.h"
 #include "imaging/PictureLoader.h"
+#include "imaging/formats/JpegDecoder.h"
 
 namespace corvelle {
 namespace {

@@ -239,9 +239,9 @@ TEST_F(SettingsStore, StoreWritesTheFolderAfterTheSeven) {
   SaveSettings();
   wchar_t text[64] = {};
   DWORD type = 0, size = sizeof text;
-  ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\CorvelleScrSaver", L"PictureFolder", RRF_RT_ANY, &type, text,
-                         &size),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegGetValueW(HKEY_CURRENT_USER, L"Software\\CorvelleScrSaver", L"PictureFolder", RRF_RT_ANY, &type, text, &size),
+      ERROR_SUCCESS);
   EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
   EXPECT_STREQ(text, L"E:\\Pics");
   EXPECT_EQ(Stored("MouseMoveExit"), 0u);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "imaging/FastDIB.h"
-#include "imaging/formats/JpegDecoder.h"
 #include "imaging/PictureLoader.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "show/ufmMain.h"
 
 namespace corvelle {
