@@ -18,6 +18,7 @@
 
 #include "imaging/FastDIB.h"
 #include "imaging/PictureLoader.h"
+#include "tools/BitmapBytes.h"
 
 namespace corvelle {
 namespace {
@@ -105,15 +106,6 @@ TImage MakePicture(const std::vector<TFastDIB>& photos, const TSize& size) {
   return image;
 }
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
 // BITMAPFILEHEADER, BITMAPINFOHEADER, rows bottom-up as blue, green, red, each padded to 32 bits.
 std::vector<uint8_t> EncodeBmp(const TImage& image) {
   const auto stride = static_cast<uint32_t>((image.Width * 3 + 3) / 4 * 4);
@@ -124,14 +116,7 @@ std::vector<uint8_t> EncodeBmp(const TImage& image) {
   Put32(out, 14 + 40 + bits);
   Put32(out, 0);
   Put32(out, 14 + 40);
-  Put32(out, 40);
-  Put32(out, static_cast<uint32_t>(image.Width));
-  Put32(out, static_cast<uint32_t>(image.Height));
-  Put16(out, 1);
-  Put16(out, 24);
-  Put32(out, 0);  // BI_RGB
-  Put32(out, bits);
-  for (int i = 0; i < 4; ++i) Put32(out, 0);
+  PutInfoHeader(out, image.Width, image.Height, 24, bits);
   for (int32_t y = image.Height - 1; y >= 0; --y) {
     const size_t start = out.size();
     for (int32_t x = 0; x < image.Width; ++x) {
