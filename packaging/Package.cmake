@@ -1,8 +1,9 @@
 # Makes the two packages from the built corvelle.scr, in a fresh output folder:
 #   corvelle-<version>-windows-x64.zip and corvelle-<version>-setup.exe
 #
-#   cmake -DSCR=... -DSTRIP=... -DMAKENSIS=... -DZIP=... -DSOURCE_DIR=... -DOUT=...
-#         -DVERSION=... -DVERSION4=... -DPUBLISHER=... -DCOPYRIGHT=... -DPRODUCT_URL=... -P Package.cmake
+#   cmake -DSCR=... -DSTRIP=... -DMAKENSIS=... -DZIP=... -DPYTHON=... -DSOURCE_DIR=... -DOUT=...
+#         -DVERSION=... -DVERSION4=... -DPUBLISHER=... -DCOPYRIGHT=... -DPRODUCT_URL=...
+#         -DPICTURE_FORMATS=<formats separated by |> -P Package.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(stage ${OUT}/stage)
@@ -19,10 +20,18 @@ function(stage_text from to)
   string(REPLACE "\n" "\r\n" text "${text}")
   file(WRITE ${to} "${text}")
 endfunction()
+# The read-me's title, underlined to its length, and the formats of the user's own photographs,
+# one to a line.
+set(TITLE "Corvelle Screensaver ${VERSION}")
+string(LENGTH "${TITLE}" length)
+string(REPEAT "=" ${length} TITLE_UNDERLINE)
+string(REPLACE "|" "\n  " PICTURE_FORMATS "  ${PICTURE_FORMATS}")
 configure_file(${SOURCE_DIR}/packaging/README.txt.in ${OUT}/README.txt @ONLY)
 stage_text(${OUT}/README.txt ${stage}/README.txt)
 stage_text(${SOURCE_DIR}/LICENSE ${stage}/LICENSE.txt)
-stage_text(${SOURCE_DIR}/resources/CREDITS.md ${stage}/CREDITS.txt)
+# The credits as a plain text, from the same Markdown file as the source tree's.
+execute_process(COMMAND ${PYTHON} ${SOURCE_DIR}/packaging/credits-text.py ${SOURCE_DIR}/resources/CREDITS.md
+                        ${stage}/CREDITS.txt COMMAND_ERROR_IS_FATAL ANY)
 file(GLOB licenses RELATIVE ${SOURCE_DIR}/licenses ${SOURCE_DIR}/licenses/*.txt)
 foreach(name IN LISTS licenses)
   stage_text(${SOURCE_DIR}/licenses/${name} ${stage}/licenses/${name})
@@ -36,5 +45,6 @@ execute_process(
   COMMAND ${MAKENSIS} -V2 -NOCD
     -DVERSION=${VERSION} -DVERSION4=${VERSION4} -DPUBLISHER=${PUBLISHER} -DCOPYRIGHT=${COPYRIGHT}
     -DPRODUCT_URL=${PRODUCT_URL} -DSTAGE=${stage} -DICON=${SOURCE_DIR}/resources/corvelle.ico
+    -DPICTURES=${SOURCE_DIR}/resources/installer
     -DOUTFILE=${OUT}/corvelle-${VERSION}-setup.exe ${SOURCE_DIR}/packaging/corvelle.nsi
   COMMAND_ERROR_IS_FATAL ANY)

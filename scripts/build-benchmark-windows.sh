@@ -7,13 +7,7 @@
 set -euo pipefail
 . "$(dirname "$0")/debian-source.sh"
 
-prefix=$(realpath -m "$1")
-toolchain=$(realpath "$2")
-stamp="$prefix/.built"
-[ -f "$stamp" ] && exit 0
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+begin_windows_build "$@"
 
 src=$(fetch_debian_source benchmark "$work")
 # The version, which upstream reads from git, from the upstream tarball's name, as Debian's
@@ -29,5 +23,4 @@ cmake -S "$src" -B "$work/build" -G "Unix Makefiles" \
   -DBENCHMARK_ENABLE_INSTALL=ON -DBENCHMARK_INSTALL_DOCS=OFF >/dev/null
 cmake --build "$work/build" -j "$(nproc)" >/dev/null
 cmake --install "$work/build" >/dev/null
-touch "$stamp"
-echo "Google Benchmark for Windows installed in $prefix"
+finish_windows_build "Google Benchmark for Windows installed in $prefix"

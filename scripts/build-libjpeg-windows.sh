@@ -6,13 +6,7 @@
 set -euo pipefail
 . "$(dirname "$0")/debian-source.sh"
 
-prefix=$(realpath -m "$1")
-toolchain=$(realpath "$2")
-stamp="$prefix/.built"
-[ -f "$stamp" ] && exit 0
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+begin_windows_build "$@"
 
 src=$(fetch_debian_source libjpeg-turbo "$work")
 
@@ -25,5 +19,4 @@ cmake -S "$src" -B "$work/build" -G "Unix Makefiles" \
   -DCMAKE_ASM_NASM_COMPILER="$(command -v nasm)" >/dev/null
 cmake --build "$work/build" -j "$(nproc)" >/dev/null
 cmake --install "$work/build" >/dev/null
-touch "$stamp"
-echo "libjpeg-turbo for Windows installed in $prefix"
+finish_windows_build "libjpeg-turbo for Windows installed in $prefix"

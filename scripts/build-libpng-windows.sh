@@ -7,13 +7,7 @@
 set -euo pipefail
 . "$(dirname "$0")/debian-source.sh"
 
-prefix=$(realpath -m "$1")
-toolchain=$(realpath "$2")
-stamp="$prefix/.built"
-[ -f "$stamp" ] && exit 0
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+begin_windows_build "$@"
 jobs=${JOBS:-$(nproc)}
 
 common=(-G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
@@ -34,5 +28,4 @@ cmake -S "$png" -B "$work/png-build" "${common[@]}" \
   -DZLIB_ROOT="$prefix" -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" >/dev/null
 cmake --build "$work/png-build" -j "$jobs" >/dev/null
 cmake --install "$work/png-build" >/dev/null
-touch "$stamp"
-echo "zlib and libpng for Windows installed in $prefix"
+finish_windows_build "zlib and libpng for Windows installed in $prefix"

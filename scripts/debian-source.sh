@@ -1,8 +1,27 @@
-# Sourced by the scripts that build a library for Windows: fetches a Debian source package
-# into a directory. The deb-src entry is passed on apt's command line, with its own lists
-# directory, so the machine's apt configuration stays as it is.
+# Sourced by the scripts that build a library for Windows from Debian's source packages.
 #
+#   begin_windows_build <install-prefix> <toolchain-file>
+#       sets prefix, toolchain, stamp and a temporary work directory (removed on exit); ends
+#       the script at once when the stamp says the library is already built
+#   finish_windows_build <message>   writes the stamp and says what was installed
 #   fetch_debian_source <source-package> <work-dir>   prints the unpacked source's directory
+#
+# The deb-src entry is passed on apt's command line, with its own lists directory, so the
+# machine's apt configuration stays as it is.
+begin_windows_build() {
+  prefix=$(realpath -m "$1")
+  toolchain=$(realpath "$2")
+  stamp="$prefix/.built"
+  [ -f "$stamp" ] && exit 0
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+}
+
+finish_windows_build() {
+  touch "$stamp"
+  echo "$1"
+}
+
 fetch_debian_source() {
   local package=$1 work=$2
   local suite mirror

@@ -20,6 +20,7 @@
 
 #include "imaging/FastDIB.h"
 #include "imaging/PictureLoader.h"
+#include "tools/BitmapBytes.h"
 
 namespace corvelle {
 namespace {
@@ -113,15 +114,6 @@ TIconImage Scale(const TCrop& crop, int32_t n) {
   return image;
 }
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
 // An icon's BMP: a BITMAPINFOHEADER of twice the height, the colour rows bottom-up as blue,
 // green, red, alpha, then the 1-bit mask (set where the icon is fully transparent), each mask
 // row padded to 32 bits.
@@ -129,14 +121,7 @@ std::vector<uint8_t> EncodeBmp(const TIconImage& image) {
   const int32_t n = image.Size;
   const uint32_t maskStride = static_cast<uint32_t>((n + 31) / 32 * 4);
   std::vector<uint8_t> out;
-  Put32(out, 40);
-  Put32(out, static_cast<uint32_t>(n));
-  Put32(out, static_cast<uint32_t>(2 * n));
-  Put16(out, 1);
-  Put16(out, 32);
-  Put32(out, 0);  // BI_RGB
-  Put32(out, static_cast<uint32_t>(n * n * 4) + maskStride * static_cast<uint32_t>(n));
-  for (int i = 0; i < 4; ++i) Put32(out, 0);
+  PutInfoHeader(out, n, 2 * n, 32, static_cast<uint32_t>(n * n * 4) + maskStride * static_cast<uint32_t>(n));
   for (int32_t y = n - 1; y >= 0; --y)
     for (int32_t x = 0; x < n; ++x) {
       const TRgba& p = image.Pixels[static_cast<size_t>(y) * n + x];

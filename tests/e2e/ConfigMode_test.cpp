@@ -29,9 +29,7 @@ class ConfigMode : public testing::Test {
   std::unique_ptr<WineProcess> StartDialog(const char* mode = "/c") {
     std::vector<std::string> args{ScrPath()};
     if (mode) args.push_back(mode);
-    auto dialog = std::make_unique<WineProcess>(args);
-    EXPECT_TRUE(WaitForWindow(kDialog, 30s)) << "the dialog did not appear";
-    Sleep(1000ms);  // let it settle and paint
+    auto dialog = StartAndSettle(args, kDialog);
     const auto windows = FindWindows(kDialog);
     if (!windows.empty()) {
       // The window's frame is the same width on the left, the right and the bottom.
@@ -51,9 +49,6 @@ class ConfigMode : public testing::Test {
     Sleep(100ms);
     Xdo("click 1");
     Sleep(200ms);
-  }
-  static void ExpectEndsCleanly(WineProcess& dialog, const char* after) {
-    EXPECT_EQ(dialog.WaitExit(15s), std::optional<int>(0)) << "after " << after;
   }
   static void ExpectStored(const TSettings& expected) {
     for (const TSettingField& f : kSettingFields)
@@ -140,7 +135,7 @@ TEST_F(ConfigMode, TheSliderAndTheDurationFieldKeepTheirArrowKeys) {
 TEST_F(ConfigMode, EscapeDoesNothing) {
   auto dialog = StartDialog();
   Xdo("key Escape");
-  EXPECT_FALSE(dialog->WaitExit(1500ms).has_value()) << "Escape closed the dialog";
+  ExpectStillRunning(*dialog, "Escape");
   Xdo("key alt+F4");
   ExpectEndsCleanly(*dialog, "Alt+F4");
   ExpectNothingStored();

@@ -71,6 +71,31 @@ bool WineProcess::Running() {
   return !WaitExit(0ms).has_value();
 }
 
+std::unique_ptr<WineProcess> StartAndSettle(const std::vector<std::string>& args, const std::string& window) {
+  auto process = std::make_unique<WineProcess>(args);
+  EXPECT_TRUE(WaitForWindow(window, 30s)) << "the window \"" << window << "\" did not appear";
+  Sleep(1000ms);
+  return process;
+}
+
+void ExpectStillRunning(WineProcess& process, const char* after) {
+  EXPECT_FALSE(process.WaitExit(1500ms).has_value()) << "it ended after " << after;
+}
+
+void ExpectEndsCleanly(WineProcess& process, const char* after) {
+  EXPECT_EQ(process.WaitExit(15s), std::optional<int>(0)) << "after " << after;
+}
+
+void WithIdleWineWindow::SetUpTestSuite() {
+  idle_ = new WineProcess({TestHostPath(), "idle"});
+  WaitForWindow("corvelle-test-idle", 20s);
+}
+
+void WithIdleWineWindow::TearDownTestSuite() {
+  delete idle_;
+  idle_ = nullptr;
+}
+
 std::string Quote(const std::string& text) {
   std::string out = "'";
   for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);

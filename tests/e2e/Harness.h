@@ -7,9 +7,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "imaging/FastDIB.h"
 #include "shell/Settings.h"
@@ -39,6 +42,26 @@ class WineProcess {
  private:
   pid_t pid_ = -1;
   std::optional<int> exitCode_;
+};
+
+// Starts a program under Wine, expects its window of the given name to appear, and gives it a
+// second to settle: a window's first mouse move is at the pointer's position then, and a
+// dialog has painted.
+std::unique_ptr<WineProcess> StartAndSettle(const std::vector<std::string>& args, const std::string& window);
+// The process is still running after a moment that would have let it end.
+void ExpectStillRunning(WineProcess& process, const char* after);
+// The process ends within a few seconds, with exit code 0.
+void ExpectEndsCleanly(WineProcess& process, const char* after);
+
+// A suite whose tests start and end shows one after another: a Wine window that stays up
+// through the whole suite keeps Wine following the pointer between them.
+class WithIdleWineWindow : public testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+
+ private:
+  static inline WineProcess* idle_ = nullptr;
 };
 
 // Runs a command line through the shell; its standard output, and its exit status.

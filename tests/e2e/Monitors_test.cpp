@@ -31,16 +31,8 @@ bool AllBlack(const Screenshot& shot) {
   return true;
 }
 
-class TwoMonitors : public testing::Test {
+class TwoMonitors : public WithIdleWineWindow {
  protected:
-  static void SetUpTestSuite() {
-    idle_ = new WineProcess({TestHostPath(), "idle"});
-    WaitForWindow("corvelle-test-idle", 20s);
-  }
-  static void TearDownTestSuite() {
-    delete idle_;
-    idle_ = nullptr;
-  }
   void SetUp() override {
     const Screenshot shot = TakeScreenshot();
     ASSERT_EQ(shot.width, 2304) << "not the two-monitor desktop";
@@ -49,23 +41,12 @@ class TwoMonitors : public testing::Test {
   void TearDown() override { RegDeleteSettings(); }
 
   // The show, with the pointer at (x, y) when it starts.
-  std::unique_ptr<WineProcess> StartShow(const TSettings& settings, int x = 640, int y = 360) {
+  static std::unique_ptr<WineProcess> StartShow(const TSettings& settings, int x = 640, int y = 360) {
     RegWriteSettings(settings);
     MovePointer(x, y);
     Sleep(200ms);
-    auto show = std::make_unique<WineProcess>(std::vector<std::string>{ScrPath(), "/s"});
-    EXPECT_TRUE(WaitForWindow(kShowWindow, 30s)) << "the show's window did not appear";
-    Sleep(1000ms);  // let the windows settle: the first mouse move is at the current position
-    return show;
+    return StartAndSettle({ScrPath(), "/s"}, kShowWindow);
   }
-  static void ExpectStillRunning(WineProcess& show, const char* after) {
-    EXPECT_FALSE(show.WaitExit(1500ms).has_value()) << "the show ended after " << after;
-  }
-  static void ExpectEndsCleanly(WineProcess& show, const char* after) {
-    EXPECT_EQ(show.WaitExit(15s), std::optional<int>(0)) << "after " << after;
-  }
-
-  static inline WineProcess* idle_ = nullptr;
 };
 
 TEST_F(TwoMonitors, TheSecondMonitorIsCoveredInBlackAndThePrimaryShowsTheSlideShow) {

@@ -10,17 +10,8 @@ namespace {
 
 constexpr const char* kShowWindow = "Corvelle Screensaver";
 
-class ShowMode : public testing::Test {
+class ShowMode : public WithIdleWineWindow {
  protected:
-  static void SetUpTestSuite() {
-    // A Wine window that stays up keeps Wine following the pointer between shows.
-    idle_ = new WineProcess({TestHostPath(), "idle"});
-    WaitForWindow("corvelle-test-idle", 20s);
-  }
-  static void TearDownTestSuite() {
-    delete idle_;
-    idle_ = nullptr;
-  }
   void SetUp() override {
     RegDeleteSettings();
     MovePointer(512, 384);
@@ -28,20 +19,7 @@ class ShowMode : public testing::Test {
   }
   void TearDown() override { RegDeleteSettings(); }
 
-  std::unique_ptr<WineProcess> StartShow() {
-    auto show = std::make_unique<WineProcess>(std::vector<std::string>{ScrPath(), "/s"});
-    EXPECT_TRUE(WaitForWindow(kShowWindow, 30s)) << "the show's window did not appear";
-    Sleep(1000ms);  // let the window settle: its first mouse move is at the current position
-    return show;
-  }
-  static void ExpectStillRunning(WineProcess& show, const char* after) {
-    EXPECT_FALSE(show.WaitExit(1500ms).has_value()) << "the show ended after " << after;
-  }
-  static void ExpectEndsCleanly(WineProcess& show, const char* after) {
-    EXPECT_EQ(show.WaitExit(15s), std::optional<int>(0)) << "after " << after;
-  }
-
-  static inline WineProcess* idle_ = nullptr;
+  static std::unique_ptr<WineProcess> StartShow() { return StartAndSettle({ScrPath(), "/s"}, kShowWindow); }
 };
 
 TEST_F(ShowMode, WindowCoversTheWholeScreen) {

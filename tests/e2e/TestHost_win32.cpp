@@ -14,6 +14,13 @@
 //                                      opens the process, then shows "corvelle-test-waiter";
 //                                      exits 0 when the process ends with code 0 within <ms>,
 //                                      else ends it
+//   corvelle-test-host texts <name>    prints the text of every window inside the first
+//                                      top-level window whose title begins with <name> (another
+//                                      program's dialog, whose caption may add the page's name),
+//                                      one after the other, each ending in a line feed, in UTF-8
+//   corvelle-test-host picture-rect <name>
+//                                      prints "x y width height", the screen rectangle of the
+//                                      first picture control in that window
 #include <windows.h>
 
 #include <cstdlib>
@@ -151,6 +158,81 @@ int WaitProcess(DWORD id, DWORD milliseconds) {
   return code == 0 ? 0 : 2;
 }
 
+BOOL CALLBACK AppendText(HWND hwnd, LPARAM out) {
+  // WM_GETTEXT, not GetWindowText: only the message reaches a control of another process.
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return TRUE;
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 2000,
+                      &copied);
+  text.resize(copied);
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), bytes, nullptr, nullptr);
+  *reinterpret_cast<std::string*>(out) += utf8 + "\n";
+  return TRUE;
+}
+
+struct TFind {
+  std::string prefix;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindByTitle(HWND hwnd, LPARAM param) {
+  auto* find = reinterpret_cast<TFind*>(param);
+  char title[512] = {};
+  GetWindowTextA(hwnd, title, sizeof title);
+  if (!IsWindowVisible(hwnd) || std::string(title).rfind(find->prefix, 0) != 0) return TRUE;
+  find->found = hwnd;
+  return FALSE;
+}
+
+HWND TopLevelWindow(const char* prefix) {
+  TFind find{prefix};
+  EnumWindows(FindByTitle, reinterpret_cast<LPARAM>(&find));
+  return find.found;
+}
+
+void Print(const std::string& text) {
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+int PrintTexts(const char* name) {
+  HWND top = TopLevelWindow(name);
+  if (!top) return 3;
+  std::string out;
+  EnumChildWindows(top, AppendText, reinterpret_cast<LPARAM>(&out));
+  Print(out);
+  return 0;
+}
+
+BOOL CALLBACK FindPicture(HWND hwnd, LPARAM param) {
+  char name[64] = {};
+  GetClassNameA(hwnd, name, sizeof name);
+  if (lstrcmpiA(name, "Static") != 0 || (GetWindowLongW(hwnd, GWL_STYLE) & SS_TYPEMASK) != SS_BITMAP ||
+      !IsWindowVisible(hwnd))
+    return TRUE;
+  *reinterpret_cast<HWND*>(param) = hwnd;
+  return FALSE;
+}
+
+int PrintPictureRect(const char* name) {
+  HWND top = TopLevelWindow(name);
+  if (!top) return 3;
+  HWND picture = nullptr;
+  EnumChildWindows(top, FindPicture, reinterpret_cast<LPARAM>(&picture));
+  RECT r{};
+  if (!picture || !GetClientRect(picture, &r)) return 4;
+  POINT origin{0, 0};
+  ClientToScreen(picture, &origin);
+  Print(std::to_string(origin.x) + " " + std::to_string(origin.y) + " " + std::to_string(r.right) + " " +
+        std::to_string(r.bottom) + "\n");
+  return 0;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -172,5 +254,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (mode == "wait-process" && __argc > 3)
     return WaitProcess(static_cast<DWORD>(std::strtoul(__argv[2], nullptr, 10)),
                        static_cast<DWORD>(std::strtoul(__argv[3], nullptr, 10)));
+  if (mode == "texts" && __argc > 2) return PrintTexts(__argv[2]);
+  if (mode == "picture-rect" && __argc > 2) return PrintPictureRect(__argv[2]);
   return 2;
 }
