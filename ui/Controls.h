@@ -255,6 +255,7 @@ class TTrackBar : public TWinControl {
 class TSpinEdit : public TWinControl {
  public:
   using TWinControl::TWinControl;
+  ~TSpinEdit() override;
   int32_t MinValue = 0, MaxValue = 0;  // equal bounds: no range
   int32_t Increment = 1;
   TNotifyEvent OnChange;
@@ -265,6 +266,8 @@ class TSpinEdit : public TWinControl {
   void SetValue(int32_t value);
   const std::string& Text() const { return text_; }
   void SetText(const std::string& text);
+  // The up and down buttons' window (nullptr before the field's window exists).
+  HWND ButtonsHandle() const { return upDown_; }
 
  protected:
   TCreateParams CreateParams() const override;

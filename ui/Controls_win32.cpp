@@ -600,16 +600,32 @@ TWinControl::TCreateParams TSpinEdit::CreateParams() const {
   return {L"EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_CLIPCHILDREN, WS_EX_CLIENTEDGE};
 }
 
+TSpinEdit::~TSpinEdit() {
+  // A window of the container, not of the field: it goes with the field all the same.
+  if (upDown_ && IsWindow(upDown_)) {
+    RemovePropW(upDown_, kControlProperty);
+    DestroyWindow(upDown_);
+  }
+  upDown_ = nullptr;
+}
+
 void TSpinEdit::CreateWnd() {
   const HWND edit = Handle();
-  // The buttons sit inside the field, at its right end; they only ever ask for a step.
-  upDown_ = CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, edit, nullptr,
-                            GetModuleHandleW(nullptr), nullptr);
+  // The buttons lie over the field's right end, but as the field's sibling, above it: an edit
+  // field is no container, and paints its whole client area, children included, whenever it
+  // redraws itself (on taking the focus, for one). They only ever ask for a step; their
+  // notifications reach the container, which hands them back here.
+  upDown_ = CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0,
+                            ParentHandle(), nullptr, GetModuleHandleW(nullptr), nullptr);
   if (upDown_) {
+    SetPropW(upDown_, kControlProperty, this);
     SendMessageW(upDown_, UDM_SETRANGE32, static_cast<WPARAM>(-100), 100);
     SendMessageW(upDown_, UDM_SETPOS32, 0, 0);
     UDACCEL accel{0, 1};
     SendMessageW(upDown_, UDM_SETACCEL, 1, reinterpret_cast<LPARAM>(&accel));
+    if (!IsWindowEnabled(edit)) EnableWindow(upDown_, FALSE);
+    // A new child window goes below its siblings.
+    SetWindowPos(upDown_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   PlaceButtons();
   SetWindowTextW(edit, Widen(text_).c_str());
@@ -617,10 +633,14 @@ void TSpinEdit::CreateWnd() {
 
 void TSpinEdit::PlaceButtons() {
   const HWND edit = Handle();
-  RECT r;
-  GetClientRect(edit, &r);
   const int width = Scaled(kSpinButtonWidth);
-  if (upDown_) SetWindowPos(upDown_, nullptr, r.right - width, 0, width, r.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (upDown_) {
+    // The field's client area (inside its frame), in the container's coordinates.
+    RECT r;
+    GetClientRect(edit, &r);
+    MapWindowPoints(edit, GetParent(edit), reinterpret_cast<POINT*>(&r), 2);
+    SetWindowPos(upDown_, nullptr, r.right - width, r.top, width, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   SendMessageW(edit, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, width + 1));
 }
 
@@ -674,14 +694,19 @@ bool TSpinEdit::IsValidChar(wchar_t c) const {
 
 bool TSpinEdit::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (msg) {
-    case WM_NOTIFY: {
-      const auto* n = reinterpret_cast<const NMUPDOWN*>(lParam);
-      if (!upDown_ || n->hdr.hwndFrom != upDown_ || n->hdr.code != static_cast<UINT>(UDN_DELTAPOS)) break;
-      if (!Focused()) SetFocus();
-      Step(n->iDelta > 0 ? Increment : -Increment);
-      result = TRUE;  // the buttons keep no position of their own
-      return true;
+    // The buttons go where the field goes, and are enabled and shown with it.
+    case WM_WINDOWPOSCHANGED: {
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+      if (upDown_) {
+        if (!(pos->flags & SWP_NOSIZE) || !(pos->flags & SWP_NOMOVE)) PlaceButtons();
+        if (pos->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))
+          ShowWindow(upDown_, (pos->flags & SWP_SHOWWINDOW) ? SW_SHOWNA : SW_HIDE);
+      }
+      break;
     }
+    case WM_ENABLE:
+      if (upDown_) EnableWindow(upDown_, static_cast<BOOL>(wParam));
+      break;
     case WM_KEYDOWN:
       if (wParam != VK_UP && wParam != VK_DOWN) break;
       Step(wParam == VK_UP ? Increment : -Increment);
@@ -715,11 +740,28 @@ bool TSpinEdit::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
   return TWinControl::WndProc(msg, wParam, lParam, result);
 }
 
-bool TSpinEdit::Notification(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
-  if (msg != WM_COMMAND || HIWORD(wParam) != EN_CHANGE) return false;
-  TextChanged();
-  result = 0;
-  return true;
+bool TSpinEdit::Notification(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (msg) {
+    case WM_COMMAND:
+      if (HIWORD(wParam) != EN_CHANGE) return false;
+      TextChanged();
+      result = 0;
+      return true;
+    case WM_NOTIFY: {
+      const auto* n = reinterpret_cast<const NMUPDOWN*>(lParam);
+      if (!upDown_ || n->hdr.hwndFrom != upDown_ || n->hdr.code != static_cast<UINT>(UDN_DELTAPOS)) return false;
+      if (!Focused()) SetFocus();
+      Step(n->iDelta > 0 ? Increment : -Increment);
+      result = TRUE;  // the buttons keep no position of their own
+      return true;
+    }
+    case WM_VSCROLL:
+      // The buttons' own scroll message: the step has been taken already.
+      result = 0;
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace corvelle

@@ -76,13 +76,14 @@ void ExpectLaidOutFor(TfmCfg& d, int32_t dpi) {
   EXPECT_EQ(FontHeight(d.Label5.Handle()), ScaleForDpi(-12, dpi));
   EXPECT_EQ(FontHeight(d.cbShowEff.Handle()), ScaleForDpi(-12, dpi));
   EXPECT_EQ(SendMessageW(d.tbSpeed.Handle(), TBM_GETTHUMBLENGTH, 0, 0), ScaleForDpi(15, dpi));
-  // The spin buttons fill the field's right end.
-  const HWND buttons = GetWindow(d.seDuration.Handle(), GW_CHILD);
+  // The spin buttons fill the right end of the field's client area.
+  const HWND buttons = d.seDuration.ButtonsHandle();
   ASSERT_NE(buttons, nullptr);
   RECT field, b;
   GetClientRect(d.seDuration.Handle(), &field);
   GetWindowRect(buttons, &b);
   MapWindowPoints(HWND_DESKTOP, d.seDuration.Handle(), reinterpret_cast<POINT*>(&b), 2);
+  EXPECT_EQ(b.top, field.top);
   EXPECT_EQ(b.right - b.left, ScaleForDpi(15, dpi));
   EXPECT_EQ(b.right, field.right);
   EXPECT_EQ(b.bottom - b.top, field.bottom);
