@@ -18,6 +18,8 @@ TfmCfg* fmCfg = nullptr;
 const char* const kProductUrl = CORVELLE_PRODUCT_URL;
 TShellExecuteProc ShellExecuteProc = &ShellExecuteA;
 TPickFolderProc PickFolderProc = &PickFolderWithSystemDialog;
+TPicturesFolderProc PicturesFolderProc = &UsersPicturesFolder;
+const wchar_t* const kNoFolderChosen = L"No folder chosen";
 
 namespace {
 
@@ -133,6 +135,7 @@ TfmCfg::TfmCfg() {
   rbFolder.TabOrder = 1;
   Place(edFolder, 176, 43, 232, 22);
   edFolder.ReadOnly = true;
+  edFolder.PathEllipsis = true;
   edFolder.TabStop = true;
   edFolder.TabOrder = 2;
   Place(buBrowse, 416, 41, 75, 25);
@@ -231,8 +234,14 @@ void TfmCfg::rbBuiltInClick(TObject*) {
 }
 
 void TfmCfg::rbFolderClick(TObject*) {
-  // Without a folder chosen yet, the built-in collection stays what is stored.
-  if (rbFolder.Checked()) Settings.PictureFolder = edFolder.Text();
+  if (rbFolder.Checked()) {
+    // Chosen with no folder yet: the user's own Pictures folder, which Browse... can change.
+    // Without one, the built-in collection stays what is stored, and the field says so.
+    std::wstring pictures;
+    if (edFolder.Text().empty() && PicturesFolderProc(pictures)) edFolder.SetText(pictures);
+    Settings.PictureFolder = edFolder.Text();
+  }
+  edFolder.SetPlaceholder(rbFolder.Checked() ? kNoFolderChosen : L"");
 }
 
 void TfmCfg::buBrowseClick(TObject*) {

@@ -162,19 +162,37 @@ class TRadioButton : public TWinControl {
 
 // A one-line text field. Its text is wide, so any file name fits; a read-only one can still
 // take the focus and have its text selected and copied.
+//
+// A path field (PathEllipsis) shows a path too long for it with its middle elided, the
+// system's path ellipsis, so that the last folder's name stays in view; with the focus it
+// shows the whole path, scrolled to its end, for selecting and copying. Its tool tip is the
+// whole path. While its text is empty it shows its placeholder, which is no part of the text.
 class TEdit : public TWinControl {
  public:
   using TWinControl::TWinControl;
+  ~TEdit() override;
   bool ReadOnly = false;
+  bool PathEllipsis = false;
   const std::wstring& Text() const { return text_; }
   void SetText(const std::wstring& text);
+  void SetPlaceholder(const std::wstring& placeholder);
+  // The tool tip's window of a path field (nullptr before the field's window exists).
+  HWND TooltipHandle() const { return tooltip_; }
 
  protected:
   TCreateParams CreateParams() const override;
   void CreateWnd() override;
+  bool WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  void DpiChanged() override;
 
  private:
+  // The window's text for the text, the placeholder and the focus as they are now.
+  void ShowText();
+  void UpdateTooltip();
+
   std::wstring text_;
+  std::wstring placeholder_;
+  HWND tooltip_ = nullptr;
 };
 
 // A group box that holds other controls: its client area is the whole box.

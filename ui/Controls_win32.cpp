@@ -65,6 +65,17 @@ std::optional<int32_t> ParseInteger(const std::string& text) {
   return static_cast<int32_t>(value);
 }
 
+// What of a path its path ellipsis can show: the beginning and the start of the last name,
+// each far longer than any field is wide. DrawText takes lines of a limited length (1024
+// characters under Wine), and a path may be 32767 characters long.
+std::wstring PathForEllipsis(const std::wstring& path) {
+  constexpr size_t kKeep = 256;
+  if (path.size() <= 4 * kKeep) return path;
+  const size_t slash = path.find_last_of(L'\\');
+  if (slash == std::wstring::npos) return path.substr(0, kKeep);
+  return path.substr(0, std::min(slash, kKeep)) + L'\\' + path.substr(slash + 1, kKeep);
+}
+
 bool KeyDown(int key) {
   return GetKeyState(key) < 0;
 }
@@ -383,24 +394,115 @@ bool TRadioButton::Notification(UINT msg, WPARAM wParam, LPARAM, LRESULT& result
 
 // --- TEdit -----------------------------------------------------------------------------------
 
+TEdit::~TEdit() {
+  if (tooltip_) DestroyWindow(tooltip_);
+}
+
 TWinControl::TCreateParams TEdit::CreateParams() const {
   return {L"EDIT", static_cast<DWORD>(ES_AUTOHSCROLL | (ReadOnly ? ES_READONLY : 0)), WS_EX_CLIENTEDGE};
 }
 
 void TEdit::CreateWnd() {
-  SetWindowTextW(Handle(), text_.c_str());
+  if (PathEllipsis) {
+    InitCommonControlClasses();
+    // Owned by the form, so that it shows over it and goes with it.
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0,
+                               0, 0, Form()->Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (tooltip_) {
+      TOOLINFOW tool{};
+      tool.cbSize = sizeof tool;
+      tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+      tool.hwnd = ParentHandle();
+      tool.uId = reinterpret_cast<UINT_PTR>(Handle());
+      tool.lpszText = const_cast<wchar_t*>(text_.c_str());
+      SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+      // A path longer than the screen is wide wraps instead of running off it.
+      const HMONITOR monitor = MonitorFromWindow(Form()->Handle(), MONITOR_DEFAULTTOPRIMARY);
+      MONITORINFO info{sizeof info, {}, {}, 0};
+      if (GetMonitorInfoW(monitor, &info))
+        SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, (info.rcWork.right - info.rcWork.left) * 3 / 4);
+    }
+  }
+  ShowText();
 }
 
 void TEdit::SetText(const std::wstring& text) {
   text_ = text;
-  if (HandleAllocated()) {
-    SetWindowTextW(Handle(), text_.c_str());
-    // The end of a long path is the part that tells folders apart.
-    const int length = static_cast<int>(text_.size());
-    SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(length), static_cast<LPARAM>(length));
-    SendMessageW(Handle(), EM_SCROLLCARET, 0, 0);
-    SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(-1), 0);
+  if (!HandleAllocated()) return;
+  ShowText();
+  UpdateTooltip();
+}
+
+void TEdit::SetPlaceholder(const std::wstring& placeholder) {
+  placeholder_ = placeholder;
+  if (HandleAllocated()) ShowText();
+}
+
+void TEdit::UpdateTooltip() {
+  if (!tooltip_) return;
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = ParentHandle();
+  tool.uId = reinterpret_cast<UINT_PTR>(Handle());
+  tool.lpszText = const_cast<wchar_t*>(text_.c_str());
+  SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TEdit::ShowText() {
+  const HWND h = Handle();
+  std::wstring shown = text_.empty() ? placeholder_ : text_;
+  const bool focused = Focused();
+  if (PathEllipsis && !text_.empty() && !focused) {
+    // The space inside the margins, and the text as the field's font draws it there (on a
+    // memory device context: nothing is drawn that anyone sees).
+    RECT r{};
+    SendMessageW(h, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)));
+    // DT_MODIFYSTRING writes the shortened text over the buffer, ellipsis and all; a name too
+    // long for the field even alone ends in an ellipsis too.
+    const std::wstring source = PathForEllipsis(text_);
+    std::vector<wchar_t> buffer(source.begin(), source.end());
+    buffer.resize(source.size() + 5, L'\0');
+    DrawTextExW(dc, buffer.data(), static_cast<int>(source.size()), &r,
+                DT_SINGLELINE | DT_NOPREFIX | DT_PATH_ELLIPSIS | DT_END_ELLIPSIS | DT_MODIFYSTRING, nullptr);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    shown = buffer.data();
   }
+  const int length = GetWindowTextLengthW(h);
+  std::wstring now(static_cast<size_t>(length) + 1, L'\0');
+  now.resize(static_cast<size_t>(GetWindowTextW(h, now.data(), length + 1)));
+  if (now != shown) SetWindowTextW(h, shown.c_str());
+  // The end of a long path is the part that tells folders apart.
+  const auto end = static_cast<WPARAM>(shown.size());
+  SendMessageW(h, EM_SETSEL, end, static_cast<LPARAM>(end));
+  SendMessageW(h, EM_SCROLLCARET, 0, 0);
+  if (!focused) SendMessageW(h, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+}
+
+void TEdit::DpiChanged() {
+  ShowText();
+}
+
+bool TEdit::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (msg) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      if (!PathEllipsis) break;
+      TWinControl::WndProc(msg, wParam, lParam, result);
+      result = DefaultHandler(msg, wParam, lParam);
+      ShowText();
+      return true;
+    case WM_SIZE:
+      if (!PathEllipsis) break;
+      result = DefaultHandler(msg, wParam, lParam);
+      ShowText();
+      return true;
+    default:
+      break;
+  }
+  return TWinControl::WndProc(msg, wParam, lParam, result);
 }
 
 // --- TGroupBox -------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "base/ResourceStream.h"
@@ -45,9 +46,14 @@ LONG FontHeight(HWND window) {
   return font.lfHeight;
 }
 
+// A folder path far longer than the dialog's field at any scale, and its last folder.
+constexpr wchar_t kLastFolder[] = L"\\Summer";
+const std::wstring kLongFolder = std::wstring(L"C:\\Users\\Zo\u00eb\\Pictures\\Holidays\\Family and friends\\") +
+                                 L"Grandparents' garden\\2024" + kLastFolder;
+
 // The dialog's client area, a few of its controls (inside the form and inside group boxes,
 // the Pictures group's too), its fonts and the spin edit's and track bar's own parts, all
-// their 96-DPI figures scaled to `dpi`.
+// their 96-DPI figures scaled to `dpi`; and the folder's path (kLongFolder) elided to fit.
 void ExpectLaidOutFor(TfmCfg& d, int32_t dpi) {
   EXPECT_EQ(d.Dpi(), dpi);
   RECT client;
@@ -87,6 +93,21 @@ void ExpectLaidOutFor(TfmCfg& d, int32_t dpi) {
   EXPECT_EQ(b.right - b.left, ScaleForDpi(15, dpi));
   EXPECT_EQ(b.right, field.right);
   EXPECT_EQ(b.bottom - b.top, field.bottom);
+  // A long folder path is elided anew for the field's width and font at this DPI.
+  const HWND path = d.edFolder.Handle();
+  std::wstring shown(static_cast<size_t>(GetWindowTextLengthW(path)) + 1, L'\0');
+  shown.resize(static_cast<size_t>(GetWindowTextW(path, shown.data(), static_cast<int>(shown.size()))));
+  const HDC dc = GetDC(path);
+  const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(path, WM_GETFONT, 0, 0)));
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &extent);
+  SelectObject(dc, old);
+  ReleaseDC(path, dc);
+  RECT area{};
+  SendMessageW(path, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+  EXPECT_LE(extent.cx, area.right - area.left);
+  EXPECT_GT(extent.cx, (area.right - area.left) * 3 / 4) << "as much as fits";
+  EXPECT_EQ(shown.substr(shown.size() - std::size(kLastFolder) + 1), kLastFolder);
 }
 
 class Dpi : public testing::Test {
@@ -126,6 +147,7 @@ TEST_F(Dpi, TheDialogIsLaidOutForItsMonitor) {
   const int32_t dpi = SessionDpi();
   auto* d = TForm::New<TfmCfg>();
   d->Show();
+  d->edFolder.SetText(kLongFolder);
   ExpectLaidOutFor(*d, dpi);
   TForm::Free(d);
 }
@@ -179,6 +201,7 @@ TEST_F(Dpi, MovingTheDialogToAMonitorOfAnotherScalingLaysItOutAgain) {
   const int32_t from = SessionDpi();
   auto* d = TForm::New<TfmCfg>();
   d->Show();
+  d->edFolder.SetText(kLongFolder);
   for (const int32_t to : {from == 144 ? 192 : 144, from}) {
     SCOPED_TRACE(to);
     // The rectangle Windows suggests: the client area scaled, in the same frame.
