@@ -141,12 +141,19 @@ TfmCfg::TfmCfg() {
   Place(buBrowse, 416, 41, 75, 25);
   Button(buBrowse, "Browse...", 3);
 
-  // The picture is part of the form; it sizes the image to itself (75 x 75).
+  // The picture is part of the form; it sizes the image to itself (75 x 75). Its copy at
+  // twice the size is what the image shows above 96 DPI.
   {
     TResourceStream stream("DIALOGPICTURE", kBinaryResourceType);
     TJpegFriend picture;
     picture.LoadFromStream(stream);
     Image1.SetPicture(static_cast<HBITMAP>(picture.Bitmap()));
+  }
+  {
+    TResourceStream stream("DIALOGPICTURE2X", kBinaryResourceType);
+    TJpegFriend picture;
+    picture.LoadFromStream(stream);
+    Image1.SetLargePicture(static_cast<HBITMAP>(picture.Bitmap()));
   }
 
   // Bound only now, so that the design-time states above ran no handler.

@@ -215,13 +215,16 @@ class TLabel : public TWinControl {
 };
 
 // A picture from the top-left corner; it sizes itself to its picture. Shown 1 to 1 at
-// 96 DPI, smoothly scaled to its scaled size at any other.
+// 96 DPI, smoothly scaled to its scaled size at any other. Above 96 DPI it is drawn from its
+// large copy, when it has one: the same picture at more pixels, shown 1 to 1 where its size
+// is the scaled size and smoothly scaled where not.
 class TImage : public TWinControl {
  public:
   using TWinControl::TWinControl;
   ~TImage() override;
-  // Takes a copy of the bitmap.
+  // Each takes a copy of the bitmap.
   void SetPicture(HBITMAP bitmap);
+  void SetLargePicture(HBITMAP bitmap);
 
  protected:
   TCreateParams CreateParams() const override;
@@ -229,6 +232,7 @@ class TImage : public TWinControl {
 
  private:
   HBITMAP picture_ = nullptr;
+  HBITMAP large_ = nullptr;
 };
 
 // A lowered box frame, one pixel wide, that sits behind its siblings.

@@ -546,6 +546,7 @@ TImage::~TImage() {
   // The window goes first: it may still draw the picture.
   if (HandleAllocated()) DestroyWindow(Handle());
   if (picture_) DeleteObject(picture_);
+  if (large_) DeleteObject(large_);
 }
 
 TWinControl::TCreateParams TImage::CreateParams() const {
@@ -553,19 +554,40 @@ TWinControl::TCreateParams TImage::CreateParams() const {
   return {kGraphicClass, 0, 0};
 }
 
-void TImage::SetPicture(HBITMAP bitmap) {
+namespace {
+
+HBITMAP CopyPicture(HBITMAP bitmap) {
   const auto copy = static_cast<HBITMAP>(CopyImage(bitmap, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
   if (!copy) throw Exception("Cannot copy the picture");
+  return copy;
+}
+
+SIZE PictureSize(HBITMAP bitmap) {
+  BITMAP info{};
+  GetObjectW(bitmap, sizeof info, &info);
+  return {info.bmWidth, info.bmHeight < 0 ? -info.bmHeight : info.bmHeight};
+}
+
+}  // namespace
+
+void TImage::SetPicture(HBITMAP bitmap) {
+  const HBITMAP copy = CopyPicture(bitmap);
   if (picture_) DeleteObject(picture_);
   picture_ = copy;
-  BITMAP info{};
-  GetObjectW(picture_, sizeof info, &info);
-  Width = info.bmWidth;
-  Height = info.bmHeight < 0 ? -info.bmHeight : info.bmHeight;
+  const SIZE size = PictureSize(picture_);
+  Width = size.cx;
+  Height = size.cy;
   if (HandleAllocated()) {
     SetWindowPos(Handle(), nullptr, 0, 0, Scaled(Width), Scaled(Height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(Handle(), nullptr, FALSE);
   }
+}
+
+void TImage::SetLargePicture(HBITMAP bitmap) {
+  const HBITMAP copy = CopyPicture(bitmap);
+  if (large_) DeleteObject(large_);
+  large_ = copy;
+  if (HandleAllocated()) InvalidateRect(Handle(), nullptr, FALSE);
 }
 
 bool TImage::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -579,16 +601,19 @@ bool TImage::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
       RECT r;
       GetClientRect(Handle(), &r);
       if (picture_) {
-        const HDC source = CreateCompatibleDC(dc);
-        const HGDIOBJ old = SelectObject(source, picture_);
         const int w = Scaled(Width), h = Scaled(Height);
-        if (w == Width && h == Height) {
-          BitBlt(dc, 0, 0, Width, Height, source, 0, 0, SRCCOPY);
+        // Shown larger than designed: from the large copy, which has the detail.
+        const HBITMAP picture = large_ && (w > Width || h > Height) ? large_ : picture_;
+        const SIZE size = picture == picture_ ? SIZE{Width, Height} : PictureSize(picture);
+        const HDC source = CreateCompatibleDC(dc);
+        const HGDIOBJ old = SelectObject(source, picture);
+        if (w == size.cx && h == size.cy) {
+          BitBlt(dc, 0, 0, w, h, source, 0, 0, SRCCOPY);
         } else {
           // Averaged, not pixel-doubled: the picture stays smooth at any scaling.
           SetStretchBltMode(dc, HALFTONE);
           SetBrushOrgEx(dc, 0, 0, nullptr);
-          StretchBlt(dc, 0, 0, w, h, source, 0, 0, Width, Height, SRCCOPY);
+          StretchBlt(dc, 0, 0, w, h, source, 0, 0, size.cx, size.cy, SRCCOPY);
         }
         SelectObject(source, old);
         DeleteDC(source);

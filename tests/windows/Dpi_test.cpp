@@ -152,15 +152,35 @@ TEST_F(Dpi, TheDialogIsLaidOutForItsMonitor) {
   TForm::Free(d);
 }
 
-TEST_F(Dpi, ThePictureIsDrawnSmoothlyAtItsScaledSize) {
+void LoadDialogPicture(const char* name, TFastDIB& picture) {
+  TResourceStream stream(name, kBinaryResourceType);
+  TJpegFriend jpeg;
+  jpeg.LoadFromStream(stream);
+  picture.LoadFromBitmapHandle(jpeg.Bitmap());
+}
+
+// The sum of the channel differences between two 24-bit pictures of one size, or against
+// `shown`, a 32-bit one.
+int64_t Difference(const TFastDIB& picture, const TFastDIB& shown) {
+  int64_t sum = 0;
+  for (int32_t y = 0; y < shown.AbsHeight(); ++y)
+    for (int32_t x = 0; x < shown.Width(); ++x) {
+      const uint8_t* a = picture.Row(y) + x * 3;
+      const uint8_t* b = shown.Row(y) + x * (shown.Bpp() / 8);
+      for (int c = 0; c < 3; ++c) sum += std::abs(int{a[c]} - int{b[c]});
+    }
+  return sum;
+}
+
+// At 96 DPI the 75 x 75 picture 1 to 1; above it, the copy at twice the size: 1 to 1 at
+// 192 DPI, smoothly reduced at 144 (not the small picture enlarged, which is soft).
+TEST_F(Dpi, ThePictureIsDrawnAtItsScaledSizeFromTheCopyWithTheDetail) {
   const int32_t dpi = SessionDpi();
-  TFastDIB picture;
-  {
-    TResourceStream stream("DIALOGPICTURE", kBinaryResourceType);
-    TJpegFriend jpeg;
-    jpeg.LoadFromStream(stream);
-    picture.LoadFromBitmapHandle(jpeg.Bitmap());
-  }
+  TFastDIB small, large;
+  LoadDialogPicture("DIALOGPICTURE", small);
+  LoadDialogPicture("DIALOGPICTURE2X", large);
+  ASSERT_EQ(small.Width(), 75);
+  ASSERT_EQ(large.Width(), 150);
   auto* d = TForm::New<TfmCfg>();
   d->Show();
   UpdateWindow(d->Handle());
@@ -172,29 +192,29 @@ TEST_F(Dpi, ThePictureIsDrawnSmoothlyAtItsScaledSize) {
   ReleaseDC(d->Image1.Handle(), dc);
   TForm::Free(d);
 
-  // Against two scalings of the picture: by repeating the nearest pixel, and bilinear. The
-  // picture shown is close to the smooth one, and closer to it than to the repeated one.
-  TFastDIB smooth;
-  smooth.Allocate(size, size, 24);
-  picture.StretchBilinear(smooth);
-  int64_t fromNearest = 0, fromSmooth = 0;
-  for (int32_t y = 0; y < size; ++y)
-    for (int32_t x = 0; x < size; ++x) {
-      const uint8_t* n = picture.Row(74 - y * 75 / size) + (x * 75 / size) * 3;
-      const uint8_t* b = smooth.Row(size - 1 - y) + x * 3;
-      const uint8_t* p = shown.Row(size - 1 - y) + x * 4;
-      for (int c = 0; c < 3; ++c) {
-        fromNearest += std::abs(int{n[c]} - int{p[c]});
-        fromSmooth += std::abs(int{b[c]} - int{p[c]});
-      }
-    }
-  const int64_t samples = int64_t{size} * size * 3;
   if (dpi == kDefaultDpi) {
-    EXPECT_EQ(fromNearest, 0) << "one to one at 96 DPI";
-  } else {
-    EXPECT_LT(fromSmooth / samples, 8) << "mean difference per channel from a bilinear scaling";
-    EXPECT_LT(fromSmooth, fromNearest);
+    EXPECT_EQ(Difference(small, shown), 0) << "one to one at 96 DPI";
+    return;
   }
+  if (size == large.Width()) {
+    EXPECT_EQ(Difference(large, shown), 0) << "the large copy one to one";
+    return;
+  }
+  // Against three scalings to the size shown: the large copy smoothly and by repeating the
+  // nearest pixel, and the small picture smoothly.
+  TFastDIB fromLarge, fromSmall, nearest;
+  fromLarge.Allocate(size, size, 24);
+  large.StretchBilinear(fromLarge);
+  fromSmall.Allocate(size, size, 24);
+  small.StretchBilinear(fromSmall);
+  nearest.Allocate(size, size, 24);
+  for (int32_t y = 0; y < size; ++y)
+    for (int32_t x = 0; x < size; ++x)
+      std::memcpy(nearest.Row(y) + x * 3, large.Row(y * 150 / size) + (x * 150 / size) * 3, 3);
+  const int64_t samples = int64_t{size} * size * 3;
+  EXPECT_LT(Difference(fromLarge, shown) / samples, 8) << "mean difference per channel from a smooth reduction";
+  EXPECT_LT(Difference(fromLarge, shown), Difference(nearest, shown)) << "smooth, not pixels dropped";
+  EXPECT_LT(Difference(fromLarge, shown), Difference(fromSmall, shown)) << "from the large copy";
 }
 
 TEST_F(Dpi, MovingTheDialogToAMonitorOfAnotherScalingLaysItOutAgain) {
