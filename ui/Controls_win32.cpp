@@ -416,7 +416,8 @@ void TEdit::CreateWnd() {
       tool.uId = reinterpret_cast<UINT_PTR>(Handle());
       tool.lpszText = const_cast<wchar_t*>(text_.c_str());
       SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-      // A path longer than the screen is wide wraps instead of running off it.
+      // At most three quarters of the screen wide: a longer path goes on more lines, where it
+      // can be broken.
       const HMONITOR monitor = MonitorFromWindow(Form()->Handle(), MONITOR_DEFAULTTOPRIMARY);
       MONITORINFO info{sizeof info, {}, {}, 0};
       if (GetMonitorInfoW(monitor, &info))
@@ -724,7 +725,7 @@ bool TTrackBar::Notification(UINT msg, WPARAM, LPARAM, LRESULT& result) {
 
 TWinControl::TCreateParams TSpinEdit::CreateParams() const {
   InitCommonControlClasses();
-  return {L"EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_CLIPCHILDREN, WS_EX_CLIENTEDGE};
+  return {L"EDIT", ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
 }
 
 TSpinEdit::~TSpinEdit() {

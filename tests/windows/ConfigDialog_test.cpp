@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <functional>
 #include <initializer_list>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "base/ResourceStream.h"
+#include "base/WideText.h"
 #include "imaging/FastDIB.h"
 #include "imaging/formats/JpegDecoder.h"
 #include "shell/Entry.h"
@@ -1064,6 +1066,20 @@ TEST_F(PicturesGroup, WithoutAPicturesFolderBrowseStillChoosesOne) {
     EXPECT_EQ(WideText(d.edFolder), kChosen);
     EXPECT_EQ(Settings.PictureFolder, kChosen);
   });
+}
+
+// The real lookup, in the test prefix: the user's Pictures folder, an existing directory.
+TEST(UsersPicturesFolder, IsAnExistingFolderOfTheUsersOwn) {
+  std::wstring path;
+  ASSERT_TRUE(UsersPicturesFolder(path));
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  wchar_t* profile = nullptr;
+  ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &profile)));
+  const std::wstring home = profile;
+  CoTaskMemFree(profile);
+  EXPECT_EQ(path.rfind(home, 0), 0u) << "inside the user's profile: " << Narrow(path);
 }
 
 // --- A long path in the field --------------------------------------------------------------------

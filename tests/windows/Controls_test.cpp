@@ -315,6 +315,39 @@ INSTANTIATE_TEST_SUITE_P(Ways, SpinEditButtons,
                                                      }}),
                          [](const testing::TestParamInfo<Disturbance>& info) { return std::string(info.param.name); });
 
+// The buttons are a window of the container, above the field: they follow the field's place,
+// size and state, take the clicks at its right end and go with it.
+TEST_F(Controls, SpinEditButtonsFollowTheField) {
+  form->Show();
+  const HWND buttons = form->spin.ButtonsHandle();
+  const HWND container = form->box.Handle();
+  ASSERT_NE(buttons, nullptr);
+  EXPECT_EQ(GetParent(buttons), container);
+  const auto expectAtTheRightEnd = [&](const char* when) {
+    RECT field, b;
+    GetClientRect(form->spin.Handle(), &field);
+    MapWindowPoints(form->spin.Handle(), container, reinterpret_cast<POINT*>(&field), 2);
+    GetWindowRect(buttons, &b);
+    MapWindowPoints(HWND_DESKTOP, container, reinterpret_cast<POINT*>(&b), 2);
+    EXPECT_EQ(b.right, field.right) << when;
+    EXPECT_EQ(b.top, field.top) << when;
+    EXPECT_EQ(b.bottom, field.bottom) << when;
+    EXPECT_EQ(b.right - b.left, 15) << when;
+    const POINT middle{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+    EXPECT_EQ(ChildWindowFromPointEx(container, middle, CWP_SKIPINVISIBLE), buttons) << when;
+  };
+  expectAtTheRightEnd("as made");
+  form->spin.SetBounds(120, 60, 70, 30);
+  expectAtTheRightEnd("moved and widened");
+  form->spin.SetEnabled(false);
+  EXPECT_FALSE(IsWindowEnabled(buttons));
+  form->spin.SetEnabled(true);
+  EXPECT_TRUE(IsWindowEnabled(buttons));
+  TForm::Free(form);
+  form = nullptr;
+  EXPECT_FALSE(IsWindow(buttons));
+}
+
 TEST_F(Controls, NotificationsOfControlsInsideAGroupBoxReachThem) {
   form->Show();
   // The check box's parent window is the group box, not the form.
