@@ -739,9 +739,10 @@ TSpinEdit::~TSpinEdit() {
 
 void TSpinEdit::CreateWnd() {
   const HWND edit = Handle();
-  // The buttons lie over the field's right end, but as the field's sibling, above it: an edit
-  // field is no container, and paints its whole client area, children included, whenever it
-  // redraws itself (on taking the focus, for one). They only ever ask for a step; their
+  // The buttons lie over the field's right end, but as the field's sibling, above it. An edit
+  // field is no container: its class draws with its parent's clipping (CS_PARENTDC), so its
+  // repaints (on taking the focus, for one) cover its own child windows, and a field that
+  // clips its children never has them repainted. The buttons only ever ask for a step; their
   // notifications reach the container, which hands them back here.
   upDown_ = CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0,
                             ParentHandle(), nullptr, GetModuleHandleW(nullptr), nullptr);
