@@ -84,4 +84,14 @@ using TPickFolderProc = bool (*)(HWND owner, const std::wstring& start, std::wst
 extern TPickFolderProc PickFolderProc;
 bool PickFolderWithSystemDialog(HWND owner, const std::wstring& start, std::wstring& chosen);
 
+// Where the user keeps pictures: true with the path of the known folder FOLDERID_Pictures,
+// false when the user has no such folder (or it is not there). Choosing "Photographs in this
+// folder:" with no folder chosen yet fills it in; tests replace it.
+using TPicturesFolderProc = bool (*)(std::wstring& path);
+extern TPicturesFolderProc PicturesFolderProc;
+bool UsersPicturesFolder(std::wstring& path);
+
+// What the folder's field says while "Photographs in this folder:" is chosen without one.
+extern const wchar_t* const kNoFolderChosen;
+
 }  // namespace corvelle

@@ -1,4 +1,6 @@
-// The system's folder picker for the settings dialog's "Browse..." button.
+// The system's folder picker for the settings dialog's "Browse..." button, and the user's
+// Pictures folder that the dialog proposes.
+#include <shlobj.h>
 #include <shobjidl.h>
 #include <windows.h>
 
@@ -50,6 +52,16 @@ bool PickFolderWithSystemDialog(HWND owner, const std::wstring& start, std::wstr
   }
   if (SUCCEEDED(com)) CoUninitialize();
   return picked;
+}
+
+bool UsersPicturesFolder(std::wstring& path) {
+  // Without KF_FLAG_DONT_VERIFY the folder must exist: a redirected or removed one fails.
+  wchar_t* found = nullptr;
+  const HRESULT hr = SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &found);
+  const bool ok = SUCCEEDED(hr) && found && *found;
+  if (ok) path = found;
+  CoTaskMemFree(found);
+  return ok;
 }
 
 }  // namespace corvelle

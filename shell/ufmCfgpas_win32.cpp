@@ -18,6 +18,8 @@ TfmCfg* fmCfg = nullptr;
 const char* const kProductUrl = CORVELLE_PRODUCT_URL;
 TShellExecuteProc ShellExecuteProc = &ShellExecuteA;
 TPickFolderProc PickFolderProc = &PickFolderWithSystemDialog;
+TPicturesFolderProc PicturesFolderProc = &UsersPicturesFolder;
+const wchar_t* const kNoFolderChosen = L"No folder chosen";
 
 namespace {
 
@@ -133,17 +135,25 @@ TfmCfg::TfmCfg() {
   rbFolder.TabOrder = 1;
   Place(edFolder, 176, 43, 232, 22);
   edFolder.ReadOnly = true;
+  edFolder.PathEllipsis = true;
   edFolder.TabStop = true;
   edFolder.TabOrder = 2;
   Place(buBrowse, 416, 41, 75, 25);
   Button(buBrowse, "Browse...", 3);
 
-  // The picture is part of the form; it sizes the image to itself (75 x 75).
+  // The picture is part of the form; it sizes the image to itself (75 x 75). Its copy at
+  // twice the size is what the image shows above 96 DPI.
   {
     TResourceStream stream("DIALOGPICTURE", kBinaryResourceType);
     TJpegFriend picture;
     picture.LoadFromStream(stream);
     Image1.SetPicture(static_cast<HBITMAP>(picture.Bitmap()));
+  }
+  {
+    TResourceStream stream("DIALOGPICTURE2X", kBinaryResourceType);
+    TJpegFriend picture;
+    picture.LoadFromStream(stream);
+    Image1.SetLargePicture(static_cast<HBITMAP>(picture.Bitmap()));
   }
 
   // Bound only now, so that the design-time states above ran no handler.
@@ -231,8 +241,14 @@ void TfmCfg::rbBuiltInClick(TObject*) {
 }
 
 void TfmCfg::rbFolderClick(TObject*) {
-  // Without a folder chosen yet, the built-in collection stays what is stored.
-  if (rbFolder.Checked()) Settings.PictureFolder = edFolder.Text();
+  if (rbFolder.Checked()) {
+    // Chosen with no folder yet: the user's own Pictures folder, which Browse... can change.
+    // Without one, the built-in collection stays what is stored, and the field says so.
+    std::wstring pictures;
+    if (edFolder.Text().empty() && PicturesFolderProc(pictures)) edFolder.SetText(pictures);
+    Settings.PictureFolder = edFolder.Text();
+  }
+  edFolder.SetPlaceholder(rbFolder.Checked() ? kNoFolderChosen : L"");
 }
 
 void TfmCfg::buBrowseClick(TObject*) {

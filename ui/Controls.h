@@ -162,19 +162,37 @@ class TRadioButton : public TWinControl {
 
 // A one-line text field. Its text is wide, so any file name fits; a read-only one can still
 // take the focus and have its text selected and copied.
+//
+// A path field (PathEllipsis) shows a path too long for it with its middle elided, the
+// system's path ellipsis, so that the last folder's name stays in view; with the focus it
+// shows the whole path, scrolled to its end, for selecting and copying. Its tool tip is the
+// whole path. While its text is empty it shows its placeholder, which is no part of the text.
 class TEdit : public TWinControl {
  public:
   using TWinControl::TWinControl;
+  ~TEdit() override;
   bool ReadOnly = false;
+  bool PathEllipsis = false;
   const std::wstring& Text() const { return text_; }
   void SetText(const std::wstring& text);
+  void SetPlaceholder(const std::wstring& placeholder);
+  // The tool tip's window of a path field (nullptr before the field's window exists).
+  HWND TooltipHandle() const { return tooltip_; }
 
  protected:
   TCreateParams CreateParams() const override;
   void CreateWnd() override;
+  bool WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  void DpiChanged() override;
 
  private:
+  // The window's text for the text, the placeholder and the focus as they are now.
+  void ShowText();
+  void UpdateTooltip();
+
   std::wstring text_;
+  std::wstring placeholder_;
+  HWND tooltip_ = nullptr;
 };
 
 // A group box that holds other controls: its client area is the whole box.
@@ -197,13 +215,16 @@ class TLabel : public TWinControl {
 };
 
 // A picture from the top-left corner; it sizes itself to its picture. Shown 1 to 1 at
-// 96 DPI, smoothly scaled to its scaled size at any other.
+// 96 DPI, smoothly scaled to its scaled size at any other. Above 96 DPI it is drawn from its
+// large copy, when it has one: the same picture at more pixels, shown 1 to 1 where its size
+// is the scaled size and smoothly scaled where not.
 class TImage : public TWinControl {
  public:
   using TWinControl::TWinControl;
   ~TImage() override;
-  // Takes a copy of the bitmap.
+  // Each takes a copy of the bitmap.
   void SetPicture(HBITMAP bitmap);
+  void SetLargePicture(HBITMAP bitmap);
 
  protected:
   TCreateParams CreateParams() const override;
@@ -211,6 +232,7 @@ class TImage : public TWinControl {
 
  private:
   HBITMAP picture_ = nullptr;
+  HBITMAP large_ = nullptr;
 };
 
 // A lowered box frame, one pixel wide, that sits behind its siblings.
@@ -255,6 +277,7 @@ class TTrackBar : public TWinControl {
 class TSpinEdit : public TWinControl {
  public:
   using TWinControl::TWinControl;
+  ~TSpinEdit() override;
   int32_t MinValue = 0, MaxValue = 0;  // equal bounds: no range
   int32_t Increment = 1;
   TNotifyEvent OnChange;
@@ -265,6 +288,8 @@ class TSpinEdit : public TWinControl {
   void SetValue(int32_t value);
   const std::string& Text() const { return text_; }
   void SetText(const std::string& text);
+  // The up and down buttons' window (nullptr before the field's window exists).
+  HWND ButtonsHandle() const { return upDown_; }
 
  protected:
   TCreateParams CreateParams() const override;

@@ -65,6 +65,17 @@ std::optional<int32_t> ParseInteger(const std::string& text) {
   return static_cast<int32_t>(value);
 }
 
+// What of a path its path ellipsis can show: the beginning and the start of the last name,
+// each far longer than any field is wide. DrawText takes lines of a limited length (1024
+// characters under Wine), and a path may be 32767 characters long.
+std::wstring PathForEllipsis(const std::wstring& path) {
+  constexpr size_t kKeep = 256;
+  if (path.size() <= 4 * kKeep) return path;
+  const size_t slash = path.find_last_of(L'\\');
+  if (slash == std::wstring::npos) return path.substr(0, kKeep);
+  return path.substr(0, std::min(slash, kKeep)) + L'\\' + path.substr(slash + 1, kKeep);
+}
+
 bool KeyDown(int key) {
   return GetKeyState(key) < 0;
 }
@@ -383,24 +394,116 @@ bool TRadioButton::Notification(UINT msg, WPARAM wParam, LPARAM, LRESULT& result
 
 // --- TEdit -----------------------------------------------------------------------------------
 
+TEdit::~TEdit() {
+  if (tooltip_) DestroyWindow(tooltip_);
+}
+
 TWinControl::TCreateParams TEdit::CreateParams() const {
   return {L"EDIT", static_cast<DWORD>(ES_AUTOHSCROLL | (ReadOnly ? ES_READONLY : 0)), WS_EX_CLIENTEDGE};
 }
 
 void TEdit::CreateWnd() {
-  SetWindowTextW(Handle(), text_.c_str());
+  if (PathEllipsis) {
+    InitCommonControlClasses();
+    // Owned by the form, so that it shows over it and goes with it.
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0,
+                               0, 0, Form()->Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (tooltip_) {
+      TOOLINFOW tool{};
+      tool.cbSize = sizeof tool;
+      tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+      tool.hwnd = ParentHandle();
+      tool.uId = reinterpret_cast<UINT_PTR>(Handle());
+      tool.lpszText = const_cast<wchar_t*>(text_.c_str());
+      SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+      // At most three quarters of the screen wide: a longer path goes on more lines, where it
+      // can be broken.
+      const HMONITOR monitor = MonitorFromWindow(Form()->Handle(), MONITOR_DEFAULTTOPRIMARY);
+      MONITORINFO info{sizeof info, {}, {}, 0};
+      if (GetMonitorInfoW(monitor, &info))
+        SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, (info.rcWork.right - info.rcWork.left) * 3 / 4);
+    }
+  }
+  ShowText();
 }
 
 void TEdit::SetText(const std::wstring& text) {
   text_ = text;
-  if (HandleAllocated()) {
-    SetWindowTextW(Handle(), text_.c_str());
-    // The end of a long path is the part that tells folders apart.
-    const int length = static_cast<int>(text_.size());
-    SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(length), static_cast<LPARAM>(length));
-    SendMessageW(Handle(), EM_SCROLLCARET, 0, 0);
-    SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(-1), 0);
+  if (!HandleAllocated()) return;
+  ShowText();
+  UpdateTooltip();
+}
+
+void TEdit::SetPlaceholder(const std::wstring& placeholder) {
+  placeholder_ = placeholder;
+  if (HandleAllocated()) ShowText();
+}
+
+void TEdit::UpdateTooltip() {
+  if (!tooltip_) return;
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = ParentHandle();
+  tool.uId = reinterpret_cast<UINT_PTR>(Handle());
+  tool.lpszText = const_cast<wchar_t*>(text_.c_str());
+  SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TEdit::ShowText() {
+  const HWND h = Handle();
+  std::wstring shown = text_.empty() ? placeholder_ : text_;
+  const bool focused = Focused();
+  if (PathEllipsis && !text_.empty() && !focused) {
+    // The space inside the margins, and the text as the field's font draws it there (on a
+    // memory device context: nothing is drawn that anyone sees).
+    RECT r{};
+    SendMessageW(h, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)));
+    // DT_MODIFYSTRING writes the shortened text over the buffer, ellipsis and all; a name too
+    // long for the field even alone ends in an ellipsis too.
+    const std::wstring source = PathForEllipsis(text_);
+    std::vector<wchar_t> buffer(source.begin(), source.end());
+    buffer.resize(source.size() + 5, L'\0');
+    DrawTextExW(dc, buffer.data(), static_cast<int>(source.size()), &r,
+                DT_SINGLELINE | DT_NOPREFIX | DT_PATH_ELLIPSIS | DT_END_ELLIPSIS | DT_MODIFYSTRING, nullptr);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    shown = buffer.data();
   }
+  const int length = GetWindowTextLengthW(h);
+  std::wstring now(static_cast<size_t>(length) + 1, L'\0');
+  now.resize(static_cast<size_t>(GetWindowTextW(h, now.data(), length + 1)));
+  if (now != shown) SetWindowTextW(h, shown.c_str());
+  // The end of a long path is the part that tells folders apart.
+  const auto end = static_cast<WPARAM>(shown.size());
+  SendMessageW(h, EM_SETSEL, end, static_cast<LPARAM>(end));
+  SendMessageW(h, EM_SCROLLCARET, 0, 0);
+  if (!focused) SendMessageW(h, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+}
+
+void TEdit::DpiChanged() {
+  ShowText();
+}
+
+bool TEdit::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (msg) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      if (!PathEllipsis) break;
+      TWinControl::WndProc(msg, wParam, lParam, result);
+      result = DefaultHandler(msg, wParam, lParam);
+      ShowText();
+      return true;
+    case WM_SIZE:
+      if (!PathEllipsis) break;
+      result = DefaultHandler(msg, wParam, lParam);
+      ShowText();
+      return true;
+    default:
+      break;
+  }
+  return TWinControl::WndProc(msg, wParam, lParam, result);
 }
 
 // --- TGroupBox -------------------------------------------------------------------------------
@@ -444,6 +547,7 @@ TImage::~TImage() {
   // The window goes first: it may still draw the picture.
   if (HandleAllocated()) DestroyWindow(Handle());
   if (picture_) DeleteObject(picture_);
+  if (large_) DeleteObject(large_);
 }
 
 TWinControl::TCreateParams TImage::CreateParams() const {
@@ -451,19 +555,40 @@ TWinControl::TCreateParams TImage::CreateParams() const {
   return {kGraphicClass, 0, 0};
 }
 
-void TImage::SetPicture(HBITMAP bitmap) {
+namespace {
+
+HBITMAP CopyPicture(HBITMAP bitmap) {
   const auto copy = static_cast<HBITMAP>(CopyImage(bitmap, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
   if (!copy) throw Exception("Cannot copy the picture");
+  return copy;
+}
+
+SIZE PictureSize(HBITMAP bitmap) {
+  BITMAP info{};
+  GetObjectW(bitmap, sizeof info, &info);
+  return {info.bmWidth, info.bmHeight < 0 ? -info.bmHeight : info.bmHeight};
+}
+
+}  // namespace
+
+void TImage::SetPicture(HBITMAP bitmap) {
+  const HBITMAP copy = CopyPicture(bitmap);
   if (picture_) DeleteObject(picture_);
   picture_ = copy;
-  BITMAP info{};
-  GetObjectW(picture_, sizeof info, &info);
-  Width = info.bmWidth;
-  Height = info.bmHeight < 0 ? -info.bmHeight : info.bmHeight;
+  const SIZE size = PictureSize(picture_);
+  Width = size.cx;
+  Height = size.cy;
   if (HandleAllocated()) {
     SetWindowPos(Handle(), nullptr, 0, 0, Scaled(Width), Scaled(Height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(Handle(), nullptr, FALSE);
   }
+}
+
+void TImage::SetLargePicture(HBITMAP bitmap) {
+  const HBITMAP copy = CopyPicture(bitmap);
+  if (large_) DeleteObject(large_);
+  large_ = copy;
+  if (HandleAllocated()) InvalidateRect(Handle(), nullptr, FALSE);
 }
 
 bool TImage::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -477,16 +602,19 @@ bool TImage::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
       RECT r;
       GetClientRect(Handle(), &r);
       if (picture_) {
-        const HDC source = CreateCompatibleDC(dc);
-        const HGDIOBJ old = SelectObject(source, picture_);
         const int w = Scaled(Width), h = Scaled(Height);
-        if (w == Width && h == Height) {
-          BitBlt(dc, 0, 0, Width, Height, source, 0, 0, SRCCOPY);
+        // Shown larger than designed: from the large copy, which has the detail.
+        const HBITMAP picture = large_ && (w > Width || h > Height) ? large_ : picture_;
+        const SIZE size = picture == picture_ ? SIZE{Width, Height} : PictureSize(picture);
+        const HDC source = CreateCompatibleDC(dc);
+        const HGDIOBJ old = SelectObject(source, picture);
+        if (w == size.cx && h == size.cy) {
+          BitBlt(dc, 0, 0, w, h, source, 0, 0, SRCCOPY);
         } else {
           // Averaged, not pixel-doubled: the picture stays smooth at any scaling.
           SetStretchBltMode(dc, HALFTONE);
           SetBrushOrgEx(dc, 0, 0, nullptr);
-          StretchBlt(dc, 0, 0, w, h, source, 0, 0, Width, Height, SRCCOPY);
+          StretchBlt(dc, 0, 0, w, h, source, 0, 0, size.cx, size.cy, SRCCOPY);
         }
         SelectObject(source, old);
         DeleteDC(source);
@@ -597,19 +725,36 @@ bool TTrackBar::Notification(UINT msg, WPARAM, LPARAM, LRESULT& result) {
 
 TWinControl::TCreateParams TSpinEdit::CreateParams() const {
   InitCommonControlClasses();
-  return {L"EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_CLIPCHILDREN, WS_EX_CLIENTEDGE};
+  return {L"EDIT", ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+}
+
+TSpinEdit::~TSpinEdit() {
+  // A window of the container, not of the field: it goes with the field all the same.
+  if (upDown_ && IsWindow(upDown_)) {
+    RemovePropW(upDown_, kControlProperty);
+    DestroyWindow(upDown_);
+  }
+  upDown_ = nullptr;
 }
 
 void TSpinEdit::CreateWnd() {
   const HWND edit = Handle();
-  // The buttons sit inside the field, at its right end; they only ever ask for a step.
-  upDown_ = CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, edit, nullptr,
-                            GetModuleHandleW(nullptr), nullptr);
+  // The buttons lie over the field's right end, but as the field's sibling, above it. An edit
+  // field is no container: its class draws with its parent's clipping (CS_PARENTDC), so its
+  // repaints (on taking the focus, for one) cover its own child windows, and a field that
+  // clips its children never has them repainted. The buttons only ever ask for a step; their
+  // notifications reach the container, which hands them back here.
+  upDown_ = CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0,
+                            ParentHandle(), nullptr, GetModuleHandleW(nullptr), nullptr);
   if (upDown_) {
+    SetPropW(upDown_, kControlProperty, this);
     SendMessageW(upDown_, UDM_SETRANGE32, static_cast<WPARAM>(-100), 100);
     SendMessageW(upDown_, UDM_SETPOS32, 0, 0);
     UDACCEL accel{0, 1};
     SendMessageW(upDown_, UDM_SETACCEL, 1, reinterpret_cast<LPARAM>(&accel));
+    if (!IsWindowEnabled(edit)) EnableWindow(upDown_, FALSE);
+    // A new child window goes below its siblings.
+    SetWindowPos(upDown_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   PlaceButtons();
   SetWindowTextW(edit, Widen(text_).c_str());
@@ -617,10 +762,14 @@ void TSpinEdit::CreateWnd() {
 
 void TSpinEdit::PlaceButtons() {
   const HWND edit = Handle();
-  RECT r;
-  GetClientRect(edit, &r);
   const int width = Scaled(kSpinButtonWidth);
-  if (upDown_) SetWindowPos(upDown_, nullptr, r.right - width, 0, width, r.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (upDown_) {
+    // The field's client area (inside its frame), in the container's coordinates.
+    RECT r;
+    GetClientRect(edit, &r);
+    MapWindowPoints(edit, GetParent(edit), reinterpret_cast<POINT*>(&r), 2);
+    SetWindowPos(upDown_, nullptr, r.right - width, r.top, width, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   SendMessageW(edit, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, width + 1));
 }
 
@@ -674,14 +823,19 @@ bool TSpinEdit::IsValidChar(wchar_t c) const {
 
 bool TSpinEdit::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (msg) {
-    case WM_NOTIFY: {
-      const auto* n = reinterpret_cast<const NMUPDOWN*>(lParam);
-      if (!upDown_ || n->hdr.hwndFrom != upDown_ || n->hdr.code != static_cast<UINT>(UDN_DELTAPOS)) break;
-      if (!Focused()) SetFocus();
-      Step(n->iDelta > 0 ? Increment : -Increment);
-      result = TRUE;  // the buttons keep no position of their own
-      return true;
+    // The buttons go where the field goes, and are enabled and shown with it.
+    case WM_WINDOWPOSCHANGED: {
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+      if (upDown_) {
+        if (!(pos->flags & SWP_NOSIZE) || !(pos->flags & SWP_NOMOVE)) PlaceButtons();
+        if (pos->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))
+          ShowWindow(upDown_, (pos->flags & SWP_SHOWWINDOW) ? SW_SHOWNA : SW_HIDE);
+      }
+      break;
     }
+    case WM_ENABLE:
+      if (upDown_) EnableWindow(upDown_, static_cast<BOOL>(wParam));
+      break;
     case WM_KEYDOWN:
       if (wParam != VK_UP && wParam != VK_DOWN) break;
       Step(wParam == VK_UP ? Increment : -Increment);
@@ -715,11 +869,28 @@ bool TSpinEdit::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
   return TWinControl::WndProc(msg, wParam, lParam, result);
 }
 
-bool TSpinEdit::Notification(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
-  if (msg != WM_COMMAND || HIWORD(wParam) != EN_CHANGE) return false;
-  TextChanged();
-  result = 0;
-  return true;
+bool TSpinEdit::Notification(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (msg) {
+    case WM_COMMAND:
+      if (HIWORD(wParam) != EN_CHANGE) return false;
+      TextChanged();
+      result = 0;
+      return true;
+    case WM_NOTIFY: {
+      const auto* n = reinterpret_cast<const NMUPDOWN*>(lParam);
+      if (!upDown_ || n->hdr.hwndFrom != upDown_ || n->hdr.code != static_cast<UINT>(UDN_DELTAPOS)) return false;
+      if (!Focused()) SetFocus();
+      Step(n->iDelta > 0 ? Increment : -Increment);
+      result = TRUE;  // the buttons keep no position of their own
+      return true;
+    }
+    case WM_VSCROLL:
+      // The buttons' own scroll message: the step has been taken already.
+      result = 0;
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace corvelle

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "Harness.h"
 
@@ -19,6 +20,10 @@ constexpr int kClientWidth = 513, kClientHeight = 456;
 constexpr int kOkX = 168 + 37, kOkY = 416 + 12;
 constexpr int kCloseX = 272 + 37, kCloseY = 416 + 12;
 constexpr int kHideClockX = 272 + 32 + 6, kHideClockY = 88 + 32 + 8;
+constexpr int kBrowseX = 8 + 416 + 37, kBrowseY = 328 + 41 + 12;
+// The duration field's up and down buttons: the right 15 pixels of the field's client area,
+// inside its 2-pixel frame.
+constexpr int kSpinLeft = 96 + 145 + 41 - 2 - 15, kSpinTop = 8 + 21 + 2, kSpinWidth = 15, kSpinHeight = 24 - 4;
 
 class ConfigMode : public testing::Test {
  protected:
@@ -136,6 +141,32 @@ TEST_F(ConfigMode, EscapeDoesNothing) {
   auto dialog = StartDialog();
   Xdo("key Escape");
   ExpectStillRunning(*dialog, "Escape");
+  Xdo("key alt+F4");
+  ExpectEndsCleanly(*dialog, "Alt+F4");
+  ExpectNothingStored();
+}
+
+TEST_F(ConfigMode, TheDurationFieldsButtonsStayDrawnAfterItHadTheFocusAndAfterTheFolderPicker) {
+  auto dialog = StartDialog();
+  const auto buttons = [&] {
+    Sleep(700ms);  // let every window paint
+    return Crop(TakeScreenshot(), clientX_ + kSpinLeft, clientY_ + kSpinTop, kSpinWidth, kSpinHeight).rgb;
+  };
+  const std::vector<uint8_t> opened = buttons();
+  // The arrows are there to begin with: dark pixels on the light buttons.
+  EXPECT_NE(std::count_if(opened.begin(), opened.end(), [](uint8_t v) { return v < 0x70; }), 0);
+  // OK, Close, Visit..., the slider, the duration field.
+  Xdo("key Tab Tab Tab Tab");
+  EXPECT_TRUE(buttons() == opened) << "while the field has the focus";
+  Xdo("key Tab");
+  EXPECT_TRUE(buttons() == opened) << "once the focus has left it";
+  Xdo("key shift+Tab");
+  ClickAt(kBrowseX, kBrowseY);
+  ASSERT_TRUE(WaitForWindow("Select Folder", 30s)) << "the folder picker did not open";
+  Sleep(1000ms);
+  Xdo("key Escape");
+  for (int i = 0; i < 50 && !FindWindows("Select Folder").empty(); ++i) Sleep(100ms);
+  EXPECT_TRUE(buttons() == opened) << "after the folder picker closed";
   Xdo("key alt+F4");
   ExpectEndsCleanly(*dialog, "Alt+F4");
   ExpectNothingStored();

@@ -111,6 +111,7 @@ std::vector<TResourceCase> AllResources() {
   cases.push_back({"swirl2", 0, TKind::Mask, 666, 523});
   cases.push_back({"preview", 0, TKind::Preview, 152, 112});
   cases.push_back({"dialogpicture", 0, TKind::Dialog, 75, 75});
+  cases.push_back({"dialogpicture2x", 0, TKind::Dialog, 150, 150});
   return cases;
 }
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <functional>
 #include <initializer_list>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "base/ResourceStream.h"
+#include "base/WideText.h"
 #include "imaging/FastDIB.h"
 #include "imaging/formats/JpegDecoder.h"
 #include "shell/Entry.h"
@@ -833,10 +835,12 @@ std::optional<std::wstring> StoredFolder() {
 
 const std::wstring kChosen = L"C:\\Users\\Zo\u00eb\\Fotos \u65e5\u672c";
 
-// The folder picker's seam: answers with kChosen, or cancels, and counts its calls.
+// The folder picker's seam: answers with `answer` (kChosen unless a test says otherwise), or
+// cancels, and counts its calls.
 struct Picker {
   static inline int calls = 0;
   static inline bool cancel = false;
+  static inline std::wstring answer;
   static inline std::wstring start;
   static inline HWND owner = nullptr;
   static bool Pick(HWND o, const std::wstring& s, std::wstring& chosen) {
@@ -844,7 +848,21 @@ struct Picker {
     owner = o;
     start = s;
     if (cancel) return false;
-    chosen = kChosen;
+    chosen = answer;
+    return true;
+  }
+};
+
+const std::wstring kPictures = L"C:\\users\\Zo\u00eb\\Pictures";
+
+// The known-folder seam: the user's Pictures folder is kPictures, or there is none.
+struct PicturesFolder {
+  static inline bool exists = true;
+  static inline int calls = 0;
+  static bool Find(std::wstring& path) {
+    ++calls;
+    if (!exists) return false;
+    path = kPictures;
     return true;
   }
 };
@@ -857,12 +875,19 @@ class PicturesGroup : public ConfigDialog {
     PickFolderProc = &Picker::Pick;
     Picker::calls = 0;
     Picker::cancel = false;
+    Picker::answer = kChosen;
+    savedPictures_ = PicturesFolderProc;
+    PicturesFolderProc = &PicturesFolder::Find;
+    PicturesFolder::exists = true;
+    PicturesFolder::calls = 0;
   }
   void TearDown() override {
     PickFolderProc = saved_;
+    PicturesFolderProc = savedPictures_;
     ConfigDialog::TearDown();
   }
   TPickFolderProc saved_ = nullptr;
+  TPicturesFolderProc savedPictures_ = nullptr;
 };
 
 TEST_F(PicturesGroup, OpensOnTheBuiltInPicturesWithAReadOnlyEmptyPath) {
@@ -966,6 +991,204 @@ TEST_F(PicturesGroup, ArrowKeysMoveBetweenTheTwoChoices) {
     // Tab leaves the group's checked choice for the path, not for the other choice.
     SendMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
     EXPECT_EQ(GetFocus(), d.edFolder.Handle());
+  });
+}
+
+// --- Choosing the folder without one ----------------------------------------------------------
+
+struct FolderChoice {
+  const char* name;
+  bool byArrowKey;      // Down from "Built-in photographs", or a click
+  bool picturesExists;  // the user has a Pictures folder
+};
+
+class PicturesGroupChoice : public PicturesGroup, public testing::WithParamInterface<FolderChoice> {};
+
+// With no folder chosen yet, choosing "Photographs in this folder:" proposes the user's own
+// Pictures folder; without one the field says that no folder is chosen, and OK keeps the
+// built-in photographs.
+TEST_P(PicturesGroupChoice, ProposesThePicturesFolderOrSaysThatNoneIsChosen) {
+  const FolderChoice c = GetParam();
+  PicturesFolder::exists = c.picturesExists;
+  const std::wstring expected = c.picturesExists ? kPictures : L"";
+  RunMode([&](TfmCfg& d) {
+    EXPECT_EQ(PicturesFolder::calls, 0) << "opening asks for no folder";
+    if (c.byArrowKey) {
+      d.rbBuiltIn.SetFocus();
+      Key(d.rbBuiltIn, VK_DOWN);
+    } else {
+      Click(d.rbFolder);
+    }
+    EXPECT_TRUE(Checked(d.rbFolder));
+    EXPECT_EQ(d.edFolder.Text(), expected);
+    EXPECT_EQ(WideText(d.edFolder), c.picturesExists ? kPictures : std::wstring(kNoFolderChosen));
+    EXPECT_EQ(Settings.PictureFolder, expected);
+    // Back to the built-in photographs: the field is as it was on opening, or keeps the folder.
+    Click(d.rbBuiltIn);
+    EXPECT_EQ(WideText(d.edFolder), expected);
+    EXPECT_EQ(Settings.PictureFolder, L"");
+    Click(d.rbFolder);
+    EXPECT_EQ(PicturesFolder::calls, c.picturesExists ? 1 : 2) << "a folder once filled in stays";
+    Click(d.buOk);
+  });
+  EXPECT_EQ(StoredFolder(), expected);
+  EXPECT_TRUE(StoredSettings().has_value());
+  // The next run opens on what was stored.
+  RunMode([&](TfmCfg& d) { EXPECT_EQ(Checked(d.rbFolder), c.picturesExists); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PicturesGroupChoice,
+                         testing::Values(FolderChoice{"ClickWithPictures", false, true},
+                                         FolderChoice{"ArrowKeyWithPictures", true, true},
+                                         FolderChoice{"ClickWithoutPictures", false, false},
+                                         FolderChoice{"ArrowKeyWithoutPictures", true, false}),
+                         [](const testing::TestParamInfo<FolderChoice>& info) { return std::string(info.param.name); });
+
+TEST_F(PicturesGroup, BrowseStartsAtTheProposedPicturesFolderAndChangesIt) {
+  RunMode([](TfmCfg& d) {
+    Click(d.rbFolder);
+    Click(d.buBrowse);
+    EXPECT_EQ(Picker::start, kPictures);
+    EXPECT_EQ(WideText(d.edFolder), kChosen);
+    EXPECT_EQ(Settings.PictureFolder, kChosen);
+    Click(d.buOk);
+  });
+  EXPECT_EQ(StoredFolder(), kChosen);
+}
+
+TEST_F(PicturesGroup, WithoutAPicturesFolderBrowseStillChoosesOne) {
+  PicturesFolder::exists = false;
+  RunMode([](TfmCfg& d) {
+    Click(d.rbFolder);
+    ASSERT_EQ(WideText(d.edFolder), kNoFolderChosen);
+    Click(d.buBrowse);
+    EXPECT_EQ(Picker::start, L"") << "the picker opens where the system puts it";
+    EXPECT_EQ(WideText(d.edFolder), kChosen);
+    EXPECT_EQ(Settings.PictureFolder, kChosen);
+  });
+}
+
+// The real lookup, in the test prefix: the user's Pictures folder, an existing directory.
+TEST(UsersPicturesFolder, IsAnExistingFolderOfTheUsersOwn) {
+  std::wstring path;
+  ASSERT_TRUE(UsersPicturesFolder(path));
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  wchar_t* profile = nullptr;
+  ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &profile)));
+  const std::wstring home = profile;
+  CoTaskMemFree(profile);
+  EXPECT_EQ(path.rfind(home, 0), 0u) << "inside the user's profile: " << Narrow(path);
+}
+
+// --- A long path in the field --------------------------------------------------------------------
+
+// The whole of a field's text, however long.
+std::wstring WholeText(HWND window) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// The width of a text in the field's font, and the width of the field's text area.
+int TextWidth(HWND field, const std::wstring& text) {
+  const HDC dc = GetDC(field);
+  const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(field, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(field, dc);
+  return size.cx;
+}
+int TextAreaWidth(HWND field) {
+  RECT r{};
+  SendMessageW(field, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+  return r.right - r.left;
+}
+
+// The tool tip's text for the field (the control hands back at most 1023 characters of it).
+std::wstring TooltipText(TEdit& field) {
+  std::vector<wchar_t> text(1024, L'\0');
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = GetParent(field.Handle());
+  tool.uId = reinterpret_cast<UINT_PTR>(field.Handle());
+  tool.lpszText = text.data();
+  SendMessageW(field.TooltipHandle(), TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
+  return text.data();
+}
+
+// The last folder's name: what tells folders apart.
+std::wstring LastName(const std::wstring& path) {
+  return path.substr(path.find_last_of(L'\\') + 1);
+}
+
+struct PathCase {
+  const char* name;
+  std::wstring path;
+  bool fits;  // shown whole
+};
+
+TEST_F(PicturesGroup, ALongPathIsShownWithItsMiddleElidedAndTheWholePathAsItsToolTip) {
+  std::wstring deep = L"\\\\?\\D:";
+  while (deep.size() < kMaxPictureFolderLength - 20) deep += L"\\Ordner " + std::to_wstring(deep.size());
+  deep += L"\\Sommer";
+  const PathCase cases[] = {
+      {"short", L"D:\\Fotos\\2024", true},
+      {"long", L"C:\\Users\\Zo\u00eb\\Pictures\\Holidays\\Family and friends\\2024\\Summer", false},
+      {"long last name", L"C:\\Users\\Zo\u00eb\\Pictures\\A folder whose own name is longer than the field", false},
+      {"the longest a value may be", deep, false},
+      {"short again", L"D:\\Fotos", true},
+  };
+  RunMode([&](TfmCfg& d) {
+    const HWND field = d.edFolder.Handle();
+    ASSERT_NE(d.edFolder.TooltipHandle(), nullptr);
+    EXPECT_EQ(TooltipText(d.edFolder), L"") << "no tip without a path";
+    for (const PathCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      Picker::answer = c.path;
+      Click(d.buBrowse);
+      EXPECT_EQ(d.edFolder.Text(), c.path);
+      EXPECT_EQ(Settings.PictureFolder, c.path);
+      const std::wstring shown = WholeText(field);
+      EXPECT_LE(TextWidth(field, shown), TextAreaWidth(field)) << "the whole of what is shown is in view";
+      if (c.fits) {
+        EXPECT_EQ(shown, c.path);
+      } else {
+        EXPECT_NE(shown.find(L"..."), std::wstring::npos);
+        EXPECT_LT(shown.size(), c.path.size());
+        // The last folder's name stays whole after the beginning, or, when even it is too
+        // long for the field, it begins what is shown.
+        const std::wstring last = LastName(c.path);
+        if (TextWidth(field, L"...\\" + last) <= TextAreaWidth(field)) {
+          EXPECT_EQ(shown.substr(0, 3), c.path.substr(0, 3));
+          EXPECT_EQ(shown.substr(shown.size() - last.size() - 1), L"\\" + last) << "the last folder's name";
+        } else {
+          EXPECT_EQ(shown.substr(0, 10), L"...\\" + last.substr(0, 6));
+        }
+      }
+      EXPECT_EQ(TooltipText(d.edFolder), c.path.substr(0, 1023)) << "the tip follows the path";
+    }
+  });
+}
+
+TEST_F(PicturesGroup, TheFocusedFieldShowsTheWholePathForCopying) {
+  const std::wstring path = L"C:\\Users\\Zo\u00eb\\Pictures\\Holidays\\Family and friends\\2024\\Summer";
+  Picker::answer = path;
+  RunMode([&](TfmCfg& d) {
+    Click(d.buBrowse);
+    const HWND field = d.edFolder.Handle();
+    const std::wstring elided = WholeText(field);
+    ASSERT_NE(elided, path);
+    d.edFolder.SetFocus();
+    EXPECT_EQ(WholeText(field), path);
+    SendMessageW(field, EM_SETSEL, 0, -1);
+    DWORD from = 0, to = 0;
+    SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(to - from, path.size()) << "all of it can be selected";
+    d.buBrowse.SetFocus();
+    EXPECT_EQ(WholeText(field), elided);
   });
 }
 

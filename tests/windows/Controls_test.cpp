@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -207,8 +208,8 @@ TEST_F(Controls, SpinEditArrowKeysAndButtonsStepWithinTheRange) {
   SendMessageW(form->spin.Handle(), WM_KEYDOWN, VK_DOWN, 1);
   EXPECT_EQ(EditText(), "60");
 
-  // The buttons sit inside the field; a click on the lower one steps down.
-  const HWND buttons = FindWindowExW(form->spin.Handle(), nullptr, UPDOWN_CLASSW, nullptr);
+  // The buttons sit at the field's right end; a click on the lower one steps down.
+  const HWND buttons = form->spin.ButtonsHandle();
   ASSERT_TRUE(buttons);
   RECT r;
   GetClientRect(buttons, &r);
@@ -224,6 +225,127 @@ TEST_F(Controls, SpinEditArrowKeysAndButtonsStepWithinTheRange) {
   form->spin.SetValue(0);
   SendMessageW(form->spin.Handle(), WM_KEYDOWN, VK_DOWN, 1);
   EXPECT_EQ(EditText(), "0");
+}
+
+// What the spin edit's buttons show, read back from the form's client area (children
+// included) once every window has painted what it had to, as 0xRRGGBB values.
+std::vector<uint32_t> ShownButtons(TTestForm& f) {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  RedrawWindow(f.Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  RECT r;
+  GetWindowRect(f.spin.ButtonsHandle(), &r);
+  MapWindowPoints(HWND_DESKTOP, f.Handle(), reinterpret_cast<POINT*>(&r), 2);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  const HDC window = GetDCEx(f.Handle(), nullptr, DCX_CACHE);
+  const HDC memory = CreateCompatibleDC(window);
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  const HBITMAP bitmap = CreateDIBSection(window, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, window, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  std::vector<uint32_t> pixels(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + w * h);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(f.Handle(), window);
+  for (uint32_t& p : pixels) p &= 0xFFFFFF;
+  return pixels;
+}
+
+// Pixels of the arrows: darker than any face or frame colour.
+int DarkPixels(const std::vector<uint32_t>& pixels) {
+  int n = 0;
+  for (uint32_t p : pixels)
+    if ((p & 0xFF) < 0x70 && (p >> 8 & 0xFF) < 0x70 && (p >> 16) < 0x70) ++n;
+  return n;
+}
+
+struct Disturbance {
+  const char* name;
+  void (*act)(TTestForm&);
+};
+
+class SpinEditButtons : public Controls, public testing::WithParamInterface<Disturbance> {};
+
+// The field paints itself anew on many occasions; the buttons at its right end stay drawn
+// through every one of them.
+TEST_P(SpinEditButtons, StayDrawnWhenTheFieldPaintsItself) {
+  form->Show();
+  form->button.SetFocus();
+  const std::vector<uint32_t> before = ShownButtons(*form);
+  ASSERT_GT(DarkPixels(before), 0) << "the arrows are drawn to begin with";
+  GetParam().act(*form);
+  const std::vector<uint32_t> after = ShownButtons(*form);
+  ASSERT_EQ(after.size(), before.size());
+  int changed = 0;
+  for (size_t i = 0; i < after.size(); ++i) changed += after[i] != before[i];
+  EXPECT_EQ(changed, 0) << "of " << after.size() << " pixels; dark ones left: " << DarkPixels(after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SpinEditButtons,
+                         testing::Values(Disturbance{"FocusEntersTheField", [](TTestForm& f) { f.spin.SetFocus(); }},
+                                         Disturbance{"FocusLeavesTheField",
+                                                     [](TTestForm& f) {
+                                                       f.spin.SetFocus();
+                                                       f.button.SetFocus();
+                                                     }},
+                                         Disturbance{"TheFocusedFieldIsRepainted",
+                                                     [](TTestForm& f) {
+                                                       f.spin.SetFocus();
+                                                       RedrawWindow(
+                                                           f.spin.Handle(), nullptr, nullptr,
+                                                           RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+                                                     }},
+                                         // What a dialog opened over the form, the folder picker, leaves behind.
+                                         Disturbance{"AWindowOverTheFocusedFieldCloses",
+                                                     [](TTestForm& f) {
+                                                       f.spin.SetFocus();
+                                                       RECT r;
+                                                       GetWindowRect(f.Handle(), &r);
+                                                       const HWND over = CreateWindowExW(
+                                                           WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE, r.left,
+                                                           r.top, r.right - r.left, r.bottom - r.top, f.Handle(),
+                                                           nullptr, nullptr, nullptr);
+                                                       UpdateWindow(over);
+                                                       DestroyWindow(over);
+                                                       f.spin.SetFocus();
+                                                     }}),
+                         [](const testing::TestParamInfo<Disturbance>& info) { return std::string(info.param.name); });
+
+// The buttons are a window of the container, above the field: they follow the field's place,
+// size and state, take the clicks at its right end and go with it.
+TEST_F(Controls, SpinEditButtonsFollowTheField) {
+  form->Show();
+  const HWND buttons = form->spin.ButtonsHandle();
+  const HWND container = form->box.Handle();
+  ASSERT_NE(buttons, nullptr);
+  EXPECT_EQ(GetParent(buttons), container);
+  const auto expectAtTheRightEnd = [&](const char* when) {
+    RECT field, b;
+    GetClientRect(form->spin.Handle(), &field);
+    MapWindowPoints(form->spin.Handle(), container, reinterpret_cast<POINT*>(&field), 2);
+    GetWindowRect(buttons, &b);
+    MapWindowPoints(HWND_DESKTOP, container, reinterpret_cast<POINT*>(&b), 2);
+    EXPECT_EQ(b.right, field.right) << when;
+    EXPECT_EQ(b.top, field.top) << when;
+    EXPECT_EQ(b.bottom, field.bottom) << when;
+    EXPECT_EQ(b.right - b.left, 15) << when;
+    const POINT middle{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+    EXPECT_EQ(ChildWindowFromPointEx(container, middle, CWP_SKIPINVISIBLE), buttons) << when;
+  };
+  expectAtTheRightEnd("as made");
+  form->spin.SetBounds(120, 60, 70, 30);
+  expectAtTheRightEnd("moved and widened");
+  form->spin.SetEnabled(false);
+  EXPECT_FALSE(IsWindowEnabled(buttons));
+  form->spin.SetEnabled(true);
+  EXPECT_TRUE(IsWindowEnabled(buttons));
+  TForm::Free(form);
+  form = nullptr;
+  EXPECT_FALSE(IsWindow(buttons));
 }
 
 TEST_F(Controls, NotificationsOfControlsInsideAGroupBoxReachThem) {

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "base/ResourceStream.h"
@@ -45,9 +46,14 @@ LONG FontHeight(HWND window) {
   return font.lfHeight;
 }
 
+// A folder path far longer than the dialog's field at any scale, and its last folder.
+constexpr wchar_t kLastFolder[] = L"\\Summer";
+const std::wstring kLongFolder = std::wstring(L"C:\\Users\\Zo\u00eb\\Pictures\\Holidays\\Family and friends\\") +
+                                 L"Grandparents' garden\\2024" + kLastFolder;
+
 // The dialog's client area, a few of its controls (inside the form and inside group boxes,
 // the Pictures group's too), its fonts and the spin edit's and track bar's own parts, all
-// their 96-DPI figures scaled to `dpi`.
+// their 96-DPI figures scaled to `dpi`; and the folder's path (kLongFolder) elided to fit.
 void ExpectLaidOutFor(TfmCfg& d, int32_t dpi) {
   EXPECT_EQ(d.Dpi(), dpi);
   RECT client;
@@ -76,16 +82,32 @@ void ExpectLaidOutFor(TfmCfg& d, int32_t dpi) {
   EXPECT_EQ(FontHeight(d.Label5.Handle()), ScaleForDpi(-12, dpi));
   EXPECT_EQ(FontHeight(d.cbShowEff.Handle()), ScaleForDpi(-12, dpi));
   EXPECT_EQ(SendMessageW(d.tbSpeed.Handle(), TBM_GETTHUMBLENGTH, 0, 0), ScaleForDpi(15, dpi));
-  // The spin buttons fill the field's right end.
-  const HWND buttons = GetWindow(d.seDuration.Handle(), GW_CHILD);
+  // The spin buttons fill the right end of the field's client area.
+  const HWND buttons = d.seDuration.ButtonsHandle();
   ASSERT_NE(buttons, nullptr);
   RECT field, b;
   GetClientRect(d.seDuration.Handle(), &field);
   GetWindowRect(buttons, &b);
   MapWindowPoints(HWND_DESKTOP, d.seDuration.Handle(), reinterpret_cast<POINT*>(&b), 2);
+  EXPECT_EQ(b.top, field.top);
   EXPECT_EQ(b.right - b.left, ScaleForDpi(15, dpi));
   EXPECT_EQ(b.right, field.right);
   EXPECT_EQ(b.bottom - b.top, field.bottom);
+  // A long folder path is elided anew for the field's width and font at this DPI.
+  const HWND path = d.edFolder.Handle();
+  std::wstring shown(static_cast<size_t>(GetWindowTextLengthW(path)) + 1, L'\0');
+  shown.resize(static_cast<size_t>(GetWindowTextW(path, shown.data(), static_cast<int>(shown.size()))));
+  const HDC dc = GetDC(path);
+  const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(path, WM_GETFONT, 0, 0)));
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &extent);
+  SelectObject(dc, old);
+  ReleaseDC(path, dc);
+  RECT area{};
+  SendMessageW(path, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+  EXPECT_LE(extent.cx, area.right - area.left);
+  EXPECT_GT(extent.cx, (area.right - area.left) * 3 / 4) << "as much as fits";
+  EXPECT_EQ(shown.substr(shown.size() - std::size(kLastFolder) + 1), kLastFolder);
 }
 
 class Dpi : public testing::Test {
@@ -125,19 +147,40 @@ TEST_F(Dpi, TheDialogIsLaidOutForItsMonitor) {
   const int32_t dpi = SessionDpi();
   auto* d = TForm::New<TfmCfg>();
   d->Show();
+  d->edFolder.SetText(kLongFolder);
   ExpectLaidOutFor(*d, dpi);
   TForm::Free(d);
 }
 
-TEST_F(Dpi, ThePictureIsDrawnSmoothlyAtItsScaledSize) {
+void LoadDialogPicture(const char* name, TFastDIB& picture) {
+  TResourceStream stream(name, kBinaryResourceType);
+  TJpegFriend jpeg;
+  jpeg.LoadFromStream(stream);
+  picture.LoadFromBitmapHandle(jpeg.Bitmap());
+}
+
+// The sum of the channel differences between two 24-bit pictures of one size, or against
+// `shown`, a 32-bit one.
+int64_t Difference(const TFastDIB& picture, const TFastDIB& shown) {
+  int64_t sum = 0;
+  for (int32_t y = 0; y < shown.AbsHeight(); ++y)
+    for (int32_t x = 0; x < shown.Width(); ++x) {
+      const uint8_t* a = picture.Row(y) + x * 3;
+      const uint8_t* b = shown.Row(y) + x * (shown.Bpp() / 8);
+      for (int c = 0; c < 3; ++c) sum += std::abs(int{a[c]} - int{b[c]});
+    }
+  return sum;
+}
+
+// At 96 DPI the 75 x 75 picture 1 to 1; above it, the copy at twice the size: 1 to 1 at
+// 192 DPI, smoothly reduced at 144 (not the small picture enlarged, which is soft).
+TEST_F(Dpi, ThePictureIsDrawnAtItsScaledSizeFromTheCopyWithTheDetail) {
   const int32_t dpi = SessionDpi();
-  TFastDIB picture;
-  {
-    TResourceStream stream("DIALOGPICTURE", kBinaryResourceType);
-    TJpegFriend jpeg;
-    jpeg.LoadFromStream(stream);
-    picture.LoadFromBitmapHandle(jpeg.Bitmap());
-  }
+  TFastDIB small, large;
+  LoadDialogPicture("DIALOGPICTURE", small);
+  LoadDialogPicture("DIALOGPICTURE2X", large);
+  ASSERT_EQ(small.Width(), 75);
+  ASSERT_EQ(large.Width(), 150);
   auto* d = TForm::New<TfmCfg>();
   d->Show();
   UpdateWindow(d->Handle());
@@ -149,35 +192,36 @@ TEST_F(Dpi, ThePictureIsDrawnSmoothlyAtItsScaledSize) {
   ReleaseDC(d->Image1.Handle(), dc);
   TForm::Free(d);
 
-  // Against two scalings of the picture: by repeating the nearest pixel, and bilinear. The
-  // picture shown is close to the smooth one, and closer to it than to the repeated one.
-  TFastDIB smooth;
-  smooth.Allocate(size, size, 24);
-  picture.StretchBilinear(smooth);
-  int64_t fromNearest = 0, fromSmooth = 0;
-  for (int32_t y = 0; y < size; ++y)
-    for (int32_t x = 0; x < size; ++x) {
-      const uint8_t* n = picture.Row(74 - y * 75 / size) + (x * 75 / size) * 3;
-      const uint8_t* b = smooth.Row(size - 1 - y) + x * 3;
-      const uint8_t* p = shown.Row(size - 1 - y) + x * 4;
-      for (int c = 0; c < 3; ++c) {
-        fromNearest += std::abs(int{n[c]} - int{p[c]});
-        fromSmooth += std::abs(int{b[c]} - int{p[c]});
-      }
-    }
-  const int64_t samples = int64_t{size} * size * 3;
   if (dpi == kDefaultDpi) {
-    EXPECT_EQ(fromNearest, 0) << "one to one at 96 DPI";
-  } else {
-    EXPECT_LT(fromSmooth / samples, 8) << "mean difference per channel from a bilinear scaling";
-    EXPECT_LT(fromSmooth, fromNearest);
+    EXPECT_EQ(Difference(small, shown), 0) << "one to one at 96 DPI";
+    return;
   }
+  if (size == large.Width()) {
+    EXPECT_EQ(Difference(large, shown), 0) << "the large copy one to one";
+    return;
+  }
+  // Against three scalings to the size shown: the large copy smoothly and by repeating the
+  // nearest pixel, and the small picture smoothly.
+  TFastDIB fromLarge, fromSmall, nearest;
+  fromLarge.Allocate(size, size, 24);
+  large.StretchBilinear(fromLarge);
+  fromSmall.Allocate(size, size, 24);
+  small.StretchBilinear(fromSmall);
+  nearest.Allocate(size, size, 24);
+  for (int32_t y = 0; y < size; ++y)
+    for (int32_t x = 0; x < size; ++x)
+      std::memcpy(nearest.Row(y) + x * 3, large.Row(y * 150 / size) + (x * 150 / size) * 3, 3);
+  const int64_t samples = int64_t{size} * size * 3;
+  EXPECT_LT(Difference(fromLarge, shown) / samples, 8) << "mean difference per channel from a smooth reduction";
+  EXPECT_LT(Difference(fromLarge, shown), Difference(nearest, shown)) << "smooth, not pixels dropped";
+  EXPECT_LT(Difference(fromLarge, shown), Difference(fromSmall, shown)) << "from the large copy";
 }
 
 TEST_F(Dpi, MovingTheDialogToAMonitorOfAnotherScalingLaysItOutAgain) {
   const int32_t from = SessionDpi();
   auto* d = TForm::New<TfmCfg>();
   d->Show();
+  d->edFolder.SetText(kLongFolder);
   for (const int32_t to : {from == 144 ? 192 : 144, from}) {
     SCOPED_TRACE(to);
     // The rectangle Windows suggests: the client area scaled, in the same frame.
