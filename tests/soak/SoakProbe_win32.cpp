@@ -7,9 +7,10 @@
 // is taken where it is exact under Wine as on Windows: GetGuiResources and
 // GetProcessHandleCount return 0 under Wine, so GDI objects are counted in the process's GDI
 // handle table (the one its PEB points to) and kernel handles in the system's handle list.
+#include <windows.h>
+// psapi.h and tlhelp32.h build on windows.h's types.
 #include <psapi.h>
 #include <tlhelp32.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
