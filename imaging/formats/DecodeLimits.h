@@ -21,7 +21,7 @@ inline constexpr int kMaxJpegScans = 500;
 // times (libjpeg looks at every coefficient of its band in every block, about three times the
 // work of any other scan: 110 ns a block against 30 to 40 here). 100 million admits a
 // 200-megapixel progressive file of any ordinary scan script (4:4:4 with libjpeg's own script
-// comes to 69 million, 4:2:0 to 34 million), and caps the scans a hostile file can add at about
+// comes to 69 million, 4:2:0 to 41 million), and caps the scans a hostile file can add at about
 // four seconds however it spends them. Smaller pictures get as many scans as kMaxJpegScans.
 inline constexpr int64_t kMaxJpegScanWork = 100'000'000;
 
