@@ -58,10 +58,10 @@ struct TPngSpec {
   int Depth = 8;  // 8 or 16
   TColour Colour = Rgb;
   bool Interlaced = false;
-  TBytes Samples;                      // the pixels top-down, samples big-endian at Depth bits
-  std::vector<TBytes> ChunksBefore;    // whole chunks between the header and the image data
-  size_t TrailingZeros = 0;            // zero bytes deflated after the picture's, in the same stream
-  size_t IdatBytes = 8192;             // image data per IDAT chunk
+  TBytes Samples;                    // the pixels top-down, samples big-endian at Depth bits
+  std::vector<TBytes> ChunksBefore;  // whole chunks between the header and the image data
+  size_t TrailingZeros = 0;          // zero bytes deflated after the picture's, in the same stream
+  size_t IdatBytes = 8192;           // image data per IDAT chunk
 };
 
 // The filtered rows (filter 0) of the picture, pass by pass when interlaced.
@@ -144,7 +144,8 @@ TPngFile MakePng(const TPngSpec& s) {
   for (size_t at = 0; at < z.size(); at += s.IdatBytes) {
     const size_t n = std::min(s.IdatBytes, z.size() - at);
     if (at <= imageBytes && imageBytes <= at + n) file.ImageEnd = out.size() + 8 + (imageBytes - at);
-    const TBytes idat = Chunk("IDAT", TBytes(z.begin() + static_cast<ptrdiff_t>(at), z.begin() + static_cast<ptrdiff_t>(at + n)));
+    const TBytes idat =
+        Chunk("IDAT", TBytes(z.begin() + static_cast<ptrdiff_t>(at), z.begin() + static_cast<ptrdiff_t>(at + n)));
     out.insert(out.end(), idat.begin(), idat.end());
   }
   const TBytes iend = Chunk("IEND", {});
@@ -211,7 +212,8 @@ TEST(PngDecoder, PixelsAsStoredAndAsBrowsersShowThem) {
   }
   const TBytes level120 = {0x78, 0x78, 0x00, 0x00, 0xFF, 0xFF, 0x80, 0x00, 0x7F, 0x7F, 0x00, 0x01};
   // Half-transparent RGBA over black, worked out by hand as c * a / 255 rounded to nearest.
-  const TBytes rgba = {255, 255, 255, 128, 200, 100, 50, 128, 255, 0, 0, 255, 90, 180, 240, 0, 10, 20, 30, 13, 255, 255, 255, 1};
+  const TBytes rgba = {255, 255, 255, 128, 200, 100, 50, 128, 255, 0,   0,   255,
+                       90,  180, 240, 0,   10,  20,  30, 13,  255, 255, 255, 1};
   const TBytes rgbaShown = {128, 128, 128, 25, 50, 100, 0, 0, 255, 0, 0, 0, 2, 1, 1, 1, 1, 1};
   const TBytes greyAlpha16 = {0xFF, 0xFF, 0x80, 0x00, 0x12, 0x34, 0xFF, 0xFF};
   TBytes palette = Chunk("PLTE", {10, 20, 30, 200, 100, 50, 255, 255, 255});
@@ -237,9 +239,12 @@ TEST(PngDecoder, PixelsAsStoredAndAsBrowsersShowThem) {
       {"8-bit RGBA over black", {6, 1, 8, Rgba, false, rgba}, rgbaShown},
       {"8-bit RGBA over black, interlaced", {6, 1, 8, Rgba, true, rgba}, rgbaShown},
       {"16-bit grey and alpha", {2, 1, 16, GreyAlpha, false, greyAlpha16}, {128, 128, 128, 18, 18, 18}},
-      {"palette with transparency", {3, 1, 8, Palette, false, {0, 1, 2}, {palette, paletteAlpha}},
+      {"palette with transparency",
+       {3, 1, 8, Palette, false, {0, 1, 2}, {palette, paletteAlpha}},
        {30, 20, 10, 13, 25, 50, 255, 255, 255}},
-      {"RGB colour key", {2, 1, 16, Rgb, false, {0, 1, 0, 2, 0, 3, 0xFF, 0xFF, 0, 2, 0, 3}, {key}}, {0, 0, 0, 0, 0, 255}},
+      {"RGB colour key",
+       {2, 1, 16, Rgb, false, {0, 1, 0, 2, 0, 3, 0xFF, 0xFF, 0, 2, 0, 3}, {key}},
+       {0, 0, 0, 0, 0, 255}},
       {"gAMA 1.0 corrected to sRGB", {2, 1, 8, Grey, false, {128, 255}, {linear}}, {186, 186, 186, 255, 255, 255}},
       {"sRGB chunk: as stored", {2, 1, 8, Grey, false, {128, 7}, {srgb}}, {128, 128, 128, 7, 7, 7}},
   };
@@ -289,9 +294,9 @@ TEST(PngDecoder, AncillaryChunksCostNothing) {
     const char* type;
     bool pixelChunk;  // read by libpng, so refused when it declares more than the cap
   };
-  const Case cases[] = {{"tEXt", false}, {"zTXt", false}, {"iTXt", false}, {"iCCP", false}, {"sPLT", false},
-                        {"pCAL", false}, {"sCAL", false}, {"eXIf", false}, {"prVT", false}, {"gAMA", true},
-                        {"PLTE", true}};
+  const Case cases[] = {{"tEXt", false}, {"zTXt", false}, {"iTXt", false}, {"iCCP", false},
+                        {"sPLT", false}, {"pCAL", false}, {"sCAL", false}, {"eXIf", false},
+                        {"prVT", false}, {"gAMA", true},  {"PLTE", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     const TBytes huge = Chunk(c.type, {0, 0, 0, 0, 0}, int64_t{1} << 30);
