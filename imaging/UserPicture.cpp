@@ -20,10 +20,14 @@ bool EndsWithNoCase(const std::wstring& name, const wchar_t* suffix) {
   return true;
 }
 
-// The built-in pictures decode at full scale with the same decoder.
-struct TFullScaleAgain {
+// The built-in pictures decode at full scale, greyscale ones to 236 levels, with the same
+// decoder.
+struct TBuiltInSettingsAgain {
   TJpegFriend& decoder;
-  ~TFullScaleAgain() { decoder.SetScaleDenominator(1); }
+  ~TBuiltInSettingsAgain() {
+    decoder.SetScaleDenominator(1);
+    decoder.SetGreyToRgb(false);
+  }
 };
 
 }  // namespace
@@ -35,29 +39,30 @@ TPictureKind PictureKindOfName(const std::wstring& name) {
 }
 
 void LoadUserPicture(const uint8_t* data, size_t size, TPictureKind kind, TFastDIB& Dest, TJpegFriend& decoder,
-                     TFastDIB& decodeBuffer) {
+                     TFastDIB& decodeBuffer, const TDecodeControl& control) {
   if (!data || size == 0) throw Exception("Empty picture file");
   int orientation = kOrientationUpright;
   if (kind == TPictureKind::Jpeg) {
-    const TFullScaleAgain reset{decoder};
+    const TBuiltInSettingsAgain reset{decoder};
     decoder.SetScaleDenominator(1);
+    // All 256 grey levels: the 236-level palette is the masks'.
+    decoder.SetGreyToRgb(true);
     // Refuses a picture over the pixel budget.
     decoder.LoadFromMemory(data, size);
     orientation = JpegExifOrientation(data, size);
     decoder.SetScaleDenominator(
         ChooseDctScale(decoder.Width(), decoder.Height(), orientation, Dest.Width(), Dest.AbsHeight()));
-    const TBitmapHandle bitmap = decoder.Bitmap();
+    const TBitmapHandle bitmap = decoder.Bitmap(control);
     // The built-in pictures are completed the way libjpeg completes them; a user's file that
-    // ends early is broken, and skipped.
+    // ends early (runs out, or has its end of image before the last row) is broken, and skipped.
     if (decoder.Truncated()) throw Exception("JPEG picture truncated");
     decodeBuffer.LoadFromBitmapHandle(bitmap);
   } else if (kind == TPictureKind::Png) {
-    DecodePng(data, size, kPixelBudget, decodeBuffer);
+    DecodePng(data, size, kPixelBudget, decodeBuffer, control);
   } else {
     throw Exception("Not a picture file");
   }
-  // A greyscale JPEG comes as 8 bits of grey levels.
-  if (decodeBuffer.Bpp() != 24 && decodeBuffer.Bpp() != 32) decodeBuffer.ConvertDepth(32);
+  if (control.Cancelled()) throw TDecodeAbandoned();
   FillPicture(decodeBuffer, orientation, Dest);
 }
 

@@ -19,9 +19,10 @@ TPictureKind PictureKindOfName(const std::wstring& name);
 
 // Decodes data as the kind its name promised (other content is refused, not guessed), and
 // fills Dest, which keeps its size and 32 bits and has every pixel written. decoder and
-// decodeBuffer are the show's, reused; the decoder is back at full scale afterwards. Any
-// failure raises Exception and leaves Dest as it was.
+// decodeBuffer are the show's, reused; the decoder is back at its built-in pictures' settings
+// afterwards (full scale, 236 grey levels). Any failure raises Exception and leaves Dest as
+// it was; control's flag, once set, stops the decode with TDecodeAbandoned (DecodeLimits.h).
 void LoadUserPicture(const uint8_t* data, size_t size, TPictureKind kind, TFastDIB& Dest, TJpegFriend& decoder,
-                     TFastDIB& decodeBuffer);
+                     TFastDIB& decodeBuffer, const TDecodeControl& control = {});
 
 }  // namespace corvelle
