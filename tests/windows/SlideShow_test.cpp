@@ -334,7 +334,7 @@ class Presentation : public SlideShow {
   std::vector<uint8_t> FullPresentation() {
     model.CopyRect(form->EffectFrame, 0, 0, kW, kH, 0, 0);
     if (!Settings.HideClock) {
-      const TClockPosition at = ClockPosition(model.TextWidth(gClockText), kW, kH);
+      const TClockPosition at = ClockPosition(model.TextWidth(gClockText), model.TextWidth("00:00:00"), kW, kH);
       model.TextOut(at.X, at.Y, gClockText);
     }
     return Colours(model);
@@ -442,7 +442,7 @@ struct ClockCase {
 
 class ClockOnTheFrame : public SlideShow, public testing::WithParamInterface<ClockCase> {};
 
-TEST_P(ClockOnTheFrame, FitsInItsBoxOrEndsAtTheRightEdgeNeverCut) {
+TEST_P(ClockOnTheFrame, FitsInItsBoxOrEndsWithTheMarginOfA24HourTextNeverCut) {
   constexpr int32_t w = 400, h = 120;
   ClockTextSource = FixedClock(GetParam().format);
   Start(TSettings{}, 1, w, h);
@@ -463,20 +463,42 @@ TEST_P(ClockOnTheFrame, FitsInItsBoxOrEndsAtTheRightEdgeNeverCut) {
     // Exactly what a text that fits has always been: drawn 150 pixels left of the edge.
     expected.TextOut(w - 150, h - 35, text);
   } else {
-    // The whole text, as drawn where it has room, moved to end at the right edge.
+    // The whole text, as drawn where it has room, moved left so that it ends as far from
+    // the edge as a 24-hour text ends in the box (Verdana's figures are all one width).
+    const int32_t margin = 150 - form->ScreenFrame.TextWidth("19:07:32");
+    ASSERT_GT(margin, 0);
     TFastDIB alone;
     ClockFrame(alone, width, h);
     alone.TextOut(0, h - 35, text);
-    expected.CopyRect(alone, w - width, 0, width, h, 0, 0);
+    expected.CopyRect(alone, w - width - margin, 0, width, h, 0, 0);
   }
   EXPECT_EQ(Colours(window), Colours(expected)) << text;
-  int rightmost = -1;
-  for (int32_t row = 0; row < h; ++row)
-    for (int32_t x = 0; x < w; ++x)
-      if (window.Row(row)[x * 4 + 1]) rightmost = std::max(rightmost, x);
-  if (!GetParam().fits) {
-    EXPECT_GE(rightmost, w - 8) << "the text does not reach the right edge";
-  }
+}
+
+// Seen as the user sees it: the glyphs of a 12-hour text end where those of a 24-hour text
+// end, give or take the letters' own side bearings, not against the edge.
+TEST_F(SlideShow, AMovedClockTextEndsWhereA24HourTextEnds) {
+  constexpr int32_t w = 400, h = 120;
+  const auto rightmostGlyph = [&](const char* format) {
+    ClockTextSource = FixedClock(format);
+    Start(TSettings{}, 1, w, h);
+    Finish();
+    std::memset(form->EffectFrame.Bits(), 0, form->EffectFrame.SizeBytes());
+    TFastDIB window;
+    window.Allocate(w, h, 32);
+    form->PresentTarget = static_cast<HDC>(window.DC());
+    form->PresentFrame();
+    int rightmost = -1;
+    for (int32_t row = 0; row < h; ++row)
+      for (int32_t x = 0; x < w; ++x)
+        if (window.Row(row)[x * 4 + 1]) rightmost = std::max(rightmost, x);
+    TearDown();
+    return rightmost;
+  };
+  const int twentyFour = rightmostGlyph("HH:mm:ss"), twelve = rightmostGlyph("h:mm:ss tt");
+  ASSERT_GT(twentyFour, 0);
+  EXPECT_LE(twelve, w - 8) << "the 12-hour text ends against the edge";
+  EXPECT_NEAR(twelve, twentyFour, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ClockOnTheFrame,
