@@ -36,7 +36,8 @@ namespace corvelle {
 TCopyRowsKernel CopyRowsFast;
 
 #if defined(CORVELLE_X86_64)
-TScaleKernel StretchBilinearSse2, ResampleGaussianSse2;
+TStretchKernel StretchBilinearSse2;
+TScaleKernel ResampleGaussianSse2;
 TRotoZoomKernel RotoZoomNearestSse2, RotoZoomSmoothPacked8Sse2;
 TRotoZoomMaskedKernel RotoZoomMaskedSse2;
 TCrossBlendKernel CrossBlendSse2;
@@ -44,7 +45,8 @@ TMaskDissolveKernel MaskDissolveSse2;
 #endif
 
 #if defined(CORVELLE_AVX2_PATHS)
-TScaleKernel StretchBilinearAvx2, ResampleGaussianAvx2;
+TStretchKernel StretchBilinearAvx2;
+TScaleKernel ResampleGaussianAvx2;
 TRotoZoomKernel RotoZoomNearestAvx2, RotoZoomSmoothPacked8Avx2;
 TRotoZoomMaskedKernel RotoZoomMaskedAvx2;
 TCrossBlendKernel CrossBlendAvx2;
