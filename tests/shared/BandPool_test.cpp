@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -23,6 +24,10 @@ struct TSplitCase {
   int32_t rows;
   int expectedBands;
 };
+
+void PrintTo(const TSplitCase& c, std::ostream* os) {
+  *os << c.rows << " rows, " << c.threads << " threads, " << c.bands << " bands";
+}
 
 class BandSplit : public testing::TestWithParam<TSplitCase> {};
 
@@ -65,9 +70,7 @@ TEST(BandPool, OneThreadDrawsEveryBandOnTheCallersThreadInOrder) {
   TBandPool pool(1, 5);
   EXPECT_EQ(pool.Threads(), 1);
   std::vector<int32_t> begins;
-  pool.Run(10, [&](TRowBand band) {
-    begins.push_back(band.Begin);
-  });
+  pool.Run(10, [&](TRowBand band) { begins.push_back(band.Begin); });
   EXPECT_EQ(begins, (std::vector<int32_t>{0, 2, 4, 6, 8}));
   const std::thread::id caller = std::this_thread::get_id();
   pool.Run(10, [&](TRowBand) { EXPECT_EQ(std::this_thread::get_id(), caller); });

@@ -2,6 +2,8 @@
 // transition by hand: no sleeping, no screenshots.
 #include <gtest/gtest.h>
 #include <windows.h>
+// tlhelp32.h builds on windows.h's types.
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstring>
@@ -71,6 +73,38 @@ class SlideShow : public testing::Test {
 
   TfmSlideShow* form = nullptr;
 };
+
+// The threads of this process, as the system lists them.
+int ProcessThreads() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  int count = 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  CloseHandle(snapshot);
+  return count;
+}
+
+// The show makes its drawing threads once, with its buffers, hands them to every transition,
+// and a show ended in the middle of a transition takes them all with it.
+TEST_F(SlideShow, TheDrawingThreadsComeWithTheShowAndEndWithItMidTransition) {
+  TSettings s;
+  s.RotozoomEnabled = true;
+  s.SmoothEnabled = true;
+  Start(s);
+  ASSERT_NE(form->Bands, nullptr);
+  EXPECT_EQ(form->Bands->Threads(), TBandPool::DefaultThreads());
+  EXPECT_EQ(form->Transition->Bands, form->Bands.get());
+  for (int tick = 0; tick < 5; ++tick) Tick();
+  ASSERT_NE(form->Transition, nullptr) << "the transition is still running";
+  const int during = ProcessThreads(), workers = form->Bands->Threads() - 1;
+  ASSERT_GT(during, workers);
+  TForm::Free(form);
+  form = nullptr;
+  EXPECT_EQ(ProcessThreads(), during - workers) << "a drawing thread outlived the show";
+}
 
 TEST_F(SlideShow, FirstOutgoingPictureIsZeroAndFirstIncomingOneOfTheOthers) {
   Start(TSettings{});
