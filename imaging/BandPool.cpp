@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace corvelle {
 namespace {
 
@@ -12,9 +16,24 @@ constexpr int kBandsPerThread = 3;
 // hand-over, which a few rows would not repay.
 constexpr int32_t kMinBandRows = 16;
 
+// A frame comes as a few runs in a row (a draw, then a blend), and waking a sleeping thread
+// costs more than a band: so a thread that has just drawn polls for a while before it
+// sleeps, and the caller polls for the last bands before it sleeps. Some tens of
+// microseconds, never while nothing is drawn.
+constexpr int kPolls = 4000;
+
+void Pause() {
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
 }  // namespace
 
-TBandPool::TBandPool(int threads, int bands) : threads_(std::clamp(threads, 1, kMaxThreads)), bands_(std::max(bands, 0)) {
+TBandPool::TBandPool(int threads, int bands)
+    : threads_(std::clamp(threads, 1, kMaxThreads)), bands_(std::max(bands, 0)) {
   workers_.reserve(static_cast<size_t>(threads_ - 1));
   try {
     for (int i = 1; i < threads_; ++i) workers_.emplace_back([this] { Work(); });
@@ -71,6 +90,7 @@ void TBandPool::DrawBands() {
 void TBandPool::Work() {
   uint64_t seen = 0;
   for (;;) {
+    for (int i = 0; i < kPolls && generation_.load(std::memory_order_acquire) == seen; ++i) Pause();
     {
       std::unique_lock<std::mutex> hold(lock_);
       wake_.wait(hold, [&] { return stopping_ || generation_ != seen; });
@@ -110,6 +130,7 @@ void TBandPool::Run(int32_t rows, const std::function<void(TRowBand)>& draw) {
   }
   if (count > 1) wake_.notify_all();
   DrawBands();
+  for (int i = 0; i < kPolls && finished_.load(std::memory_order_acquire) != count; ++i) Pause();
   std::exception_ptr error;
   {
     std::unique_lock<std::mutex> hold(lock_);

@@ -9,6 +9,7 @@
 // touch pixel buffers only.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -63,14 +64,16 @@ class TBandPool {
   std::mutex lock_;
   std::condition_variable wake_;  // a run has started, or the pool stops
   std::condition_variable done_;  // every band of the run has ended
-  uint64_t generation_ = 0;       // counts runs; a worker joins each new one once
+  // Counts runs; a worker joins each new one once. Written under lock_, read by spinning
+  // workers without it.
+  std::atomic<uint64_t> generation_{0};
   bool stopping_ = false;
   // The current run, guarded by lock_.
   const std::function<void(TRowBand)>* draw_ = nullptr;
   int32_t rows_ = 0;
-  int count_ = 0;     // bands of the run
-  int next_ = 0;      // the next band to hand out
-  int finished_ = 0;  // bands that have ended
+  int count_ = 0;                 // bands of the run
+  int next_ = 0;                  // the next band to hand out
+  std::atomic<int> finished_{0};  // bands that have ended; written under lock_
   std::exception_ptr error_;
 };
 

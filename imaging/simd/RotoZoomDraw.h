@@ -119,7 +119,7 @@ void DrawTiled(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int3
   const uint64_t vLimit = smooth ? SmoothLimit(h) : NearestLimit(h);
   TRotoZoomRow starts[kBandRows];
   TRowRuns found;
-  TRowRunList runs[kBandRows];
+  TRowRunList* const runs = ThreadRowRunLists(kBandRows);
   size_t next[kBandRows];  // per row, the first run that the tiles to come may still reach
   for (int32_t band = rows.Begin; band < rows.End; band += kBandRows) {
     const int32_t count = rows.End - band < kBandRows ? rows.End - band : kBandRows;
