@@ -18,6 +18,8 @@
 
 namespace corvelle {
 
+class TBandPool;  // BandPool.h
+
 // A palette entry, laid out like the platform's RGBQUAD.
 struct TFColorQuad {
   uint8_t b = 0, g = 0, r = 0, reserved = 0;
@@ -80,15 +82,18 @@ class TFastDIB {
   // Rectangle copy; y coordinates count from the top of the picture as seen on screen.
   void CopyRect(const TFastDIB& src, int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t sx, int32_t sy);
 
+  // The operations given a pool draw their output rows in its bands, with the same bytes.
+  //
   // Bilinear 16.16 stretch of this buffer (24 or 32 bits) into Dest, which keeps its size.
-  void StretchBilinear(TFastDIB& dest) const;
+  void StretchBilinear(TFastDIB& dest, TBandPool* pool = nullptr) const;
   // Filtered resampling of this 8-bit buffer into Dest, which keeps its size (filter 11:
   // Gaussian, radius 4).
   void Resample(TFastDIB& dest, int filter) const;
   // Draws this 32-bit buffer rotated and zoomed about (cx, cy) into Dest.
-  void DrawRotoZoom(TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor, int32_t cosFactor, bool smooth) const;
+  void DrawRotoZoom(TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor, int32_t cosFactor, bool smooth,
+                    TBandPool* pool = nullptr) const;
   // This := B + floor((A - B) * weight / 256), byte by byte.
-  void CrossBlend(const TFastDIB& a, const TFastDIB& b, int32_t weight);
+  void CrossBlend(const TFastDIB& a, const TFastDIB& b, int32_t weight, TBandPool* pool = nullptr);
 
 #ifdef _WIN32
   void* DC() const {

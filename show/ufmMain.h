@@ -13,10 +13,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/Timer.h"
+#include "imaging/BandPool.h"
 #include "imaging/FastDIB.h"
 #include "imaging/formats/JpegDecoder.h"
 #include "show/ClockLayout.h"
@@ -51,6 +53,9 @@ class TfmSlideShow : public TForm {
   int32_t CurrentIndex = 0;
   int32_t NextIndex = 1;
   TTransitionEffect* Transition = nullptr;
+  // The threads that draw every frame in bands: made with the show's buffers, handed to each
+  // transition, joined before the buffers go (the destructor).
+  std::unique_ptr<TBandPool> Bands;
   // The user's folder, when one is chosen and has not turned out empty; and the path of the
   // picture of it last loaded as incoming picture (empty while a built-in one is).
   TPictureList* PictureList = nullptr;

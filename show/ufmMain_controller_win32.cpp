@@ -22,6 +22,7 @@ int32_t ChangePicInterval(int32_t imageDuration) {
 TfmSlideShow::~TfmSlideShow() {
   RemoveBlackWindows();
   delete Transition;
+  Bands.reset();
   delete JpegDecoder;
   delete PictureList;
 }
@@ -53,6 +54,7 @@ void TfmSlideShow::FormCanResize(TObject*, int32_t& NewWidth, int32_t& NewHeight
 
   EffectFrame.Allocate(NewWidth, NewHeight, 32);
   ScreenFrame.Allocate(NewWidth, NewHeight, 32);
+  Bands = std::make_unique<TBandPool>();
   // The clock's figures are 96-DPI pixels, scaled for the primary monitor the show covers.
   ShowDpi = PrimaryMonitorDpi();
   ClockMetrics = ScaledClockMetrics(ShowDpi);
@@ -115,6 +117,7 @@ void TfmSlideShow::StartNextTransition() {
   }
 
   Transition->Dest = &EffectFrame;
+  Transition->Bands = Bands.get();
   Transition->Source = &FromPicture;
   Transition->Target = &ToPicture;
   Transition->OnFrame = TNotifyEvent::Of<&TfmSlideShow::TransitionFrame>(this);

@@ -2,6 +2,8 @@
 // transition by hand: no sleeping, no screenshots.
 #include <gtest/gtest.h>
 #include <windows.h>
+// tlhelp32.h builds on windows.h's types.
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstring>
@@ -71,6 +73,38 @@ class SlideShow : public testing::Test {
 
   TfmSlideShow* form = nullptr;
 };
+
+// The threads of this process, as the system lists them.
+int ProcessThreads() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  int count = 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  CloseHandle(snapshot);
+  return count;
+}
+
+// The show makes its drawing threads once, with its buffers, hands them to every transition,
+// and a show ended in the middle of a transition takes them all with it.
+TEST_F(SlideShow, TheDrawingThreadsComeWithTheShowAndEndWithItMidTransition) {
+  TSettings s;
+  s.RotozoomEnabled = true;
+  s.SmoothEnabled = true;
+  Start(s);
+  ASSERT_NE(form->Bands, nullptr);
+  EXPECT_EQ(form->Bands->Threads(), TBandPool::DefaultThreads());
+  EXPECT_EQ(form->Transition->Bands, form->Bands.get());
+  for (int tick = 0; tick < 5; ++tick) Tick();
+  ASSERT_NE(form->Transition, nullptr) << "the transition is still running";
+  const int during = ProcessThreads(), workers = form->Bands->Threads() - 1;
+  ASSERT_GT(during, workers);
+  TForm::Free(form);
+  form = nullptr;
+  EXPECT_EQ(ProcessThreads(), during - workers) << "a drawing thread outlived the show";
+}
 
 TEST_F(SlideShow, FirstOutgoingPictureIsZeroAndFirstIncomingOneOfTheOthers) {
   Start(TSettings{});
@@ -334,7 +368,7 @@ class Presentation : public SlideShow {
   std::vector<uint8_t> FullPresentation() {
     model.CopyRect(form->EffectFrame, 0, 0, kW, kH, 0, 0);
     if (!Settings.HideClock) {
-      const TClockPosition at = ClockPosition(model.TextWidth(gClockText), kW, kH);
+      const TClockPosition at = ClockPosition(model.TextWidth(gClockText), model.TextWidth("00:00:00"), kW, kH);
       model.TextOut(at.X, at.Y, gClockText);
     }
     return Colours(model);
@@ -442,7 +476,7 @@ struct ClockCase {
 
 class ClockOnTheFrame : public SlideShow, public testing::WithParamInterface<ClockCase> {};
 
-TEST_P(ClockOnTheFrame, FitsInItsBoxOrEndsAtTheRightEdgeNeverCut) {
+TEST_P(ClockOnTheFrame, FitsInItsBoxOrEndsWithTheMarginOfA24HourTextNeverCut) {
   constexpr int32_t w = 400, h = 120;
   ClockTextSource = FixedClock(GetParam().format);
   Start(TSettings{}, 1, w, h);
@@ -463,20 +497,42 @@ TEST_P(ClockOnTheFrame, FitsInItsBoxOrEndsAtTheRightEdgeNeverCut) {
     // Exactly what a text that fits has always been: drawn 150 pixels left of the edge.
     expected.TextOut(w - 150, h - 35, text);
   } else {
-    // The whole text, as drawn where it has room, moved to end at the right edge.
+    // The whole text, as drawn where it has room, moved left so that it ends as far from
+    // the edge as a 24-hour text ends in the box (Verdana's figures are all one width).
+    const int32_t margin = 150 - form->ScreenFrame.TextWidth("19:07:32");
+    ASSERT_GT(margin, 0);
     TFastDIB alone;
     ClockFrame(alone, width, h);
     alone.TextOut(0, h - 35, text);
-    expected.CopyRect(alone, w - width, 0, width, h, 0, 0);
+    expected.CopyRect(alone, w - width - margin, 0, width, h, 0, 0);
   }
   EXPECT_EQ(Colours(window), Colours(expected)) << text;
-  int rightmost = -1;
-  for (int32_t row = 0; row < h; ++row)
-    for (int32_t x = 0; x < w; ++x)
-      if (window.Row(row)[x * 4 + 1]) rightmost = std::max(rightmost, x);
-  if (!GetParam().fits) {
-    EXPECT_GE(rightmost, w - 8) << "the text does not reach the right edge";
-  }
+}
+
+// Seen as the user sees it: the glyphs of a 12-hour text end where those of a 24-hour text
+// end, give or take the letters' own side bearings, not against the edge.
+TEST_F(SlideShow, AMovedClockTextEndsWhereA24HourTextEnds) {
+  constexpr int32_t w = 400, h = 120;
+  const auto rightmostGlyph = [&](const char* format) {
+    ClockTextSource = FixedClock(format);
+    Start(TSettings{}, 1, w, h);
+    Finish();
+    std::memset(form->EffectFrame.Bits(), 0, form->EffectFrame.SizeBytes());
+    TFastDIB window;
+    window.Allocate(w, h, 32);
+    form->PresentTarget = static_cast<HDC>(window.DC());
+    form->PresentFrame();
+    int rightmost = -1;
+    for (int32_t row = 0; row < h; ++row)
+      for (int32_t x = 0; x < w; ++x)
+        if (window.Row(row)[x * 4 + 1]) rightmost = std::max(rightmost, x);
+    TearDown();
+    return rightmost;
+  };
+  const int twentyFour = rightmostGlyph("HH:mm:ss"), twelve = rightmostGlyph("h:mm:ss tt");
+  ASSERT_GT(twentyFour, 0);
+  EXPECT_LE(twelve, w - 8) << "the 12-hour text ends against the edge";
+  EXPECT_NEAR(twelve, twentyFour, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ClockOnTheFrame,
