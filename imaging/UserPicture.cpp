@@ -35,7 +35,11 @@ TPictureKind PictureKindOfName(const std::wstring& name) {
 }
 
 void LoadUserPicture(const uint8_t* data, size_t size, TPictureKind kind, TFastDIB& Dest, TJpegFriend& decoder,
-                     TFastDIB& decodeBuffer) {
+                     TFastDIB& decodeBuffer, const TDecodeCancel* cancel) {
+  const auto checkCancel = [cancel] {
+    if (cancel && (*cancel)()) throw Exception("Picture load abandoned");
+  };
+  checkCancel();
   if (!data || size == 0) throw Exception("Empty picture file");
   int orientation = kOrientationUpright;
   if (kind == TPictureKind::Jpeg) {
@@ -46,16 +50,18 @@ void LoadUserPicture(const uint8_t* data, size_t size, TPictureKind kind, TFastD
     orientation = JpegExifOrientation(data, size);
     decoder.SetScaleDenominator(
         ChooseDctScale(decoder.Width(), decoder.Height(), orientation, Dest.Width(), Dest.AbsHeight()));
-    const TBitmapHandle bitmap = decoder.Bitmap();
+    checkCancel();
+    decoder.Bitmap();
     // The built-in pictures are completed the way libjpeg completes them; a user's file that
     // ends early is broken, and skipped.
     if (decoder.Truncated()) throw Exception("JPEG picture truncated");
-    decodeBuffer.LoadFromBitmapHandle(bitmap);
+    decoder.LoadBitmapInto(decodeBuffer);
   } else if (kind == TPictureKind::Png) {
     DecodePng(data, size, kPixelBudget, decodeBuffer);
   } else {
     throw Exception("Not a picture file");
   }
+  checkCancel();
   // A greyscale JPEG comes as 8 bits of grey levels.
   if (decodeBuffer.Bpp() != 24 && decodeBuffer.Bpp() != 32) decodeBuffer.ConvertDepth(32);
   FillPicture(decodeBuffer, orientation, Dest);

@@ -3,6 +3,7 @@
 // by its EXIF orientation and filled to the screen with its proportions kept (FillPicture.h).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,11 +18,20 @@ enum class TPictureKind { None, Jpeg, Png };
 // The kind a file's name promises: ".jpg" and ".jpeg" JPEG, ".png" PNG, in any case.
 TPictureKind PictureKindOfName(const std::wstring& name);
 
+// Asks a load under way to give up, from another thread: a worker decoding the next picture
+// is told so when the show ends. Checked between the steps of a load and passed down to the
+// decoders, which check it as they read.
+struct TDecodeCancel {
+  std::atomic<bool> Requested{false};
+  bool operator()() const { return Requested.load(std::memory_order_relaxed); }
+};
+
 // Decodes data as the kind its name promised (other content is refused, not guessed), and
 // fills Dest, which keeps its size and 32 bits and has every pixel written. decoder and
 // decodeBuffer are the show's, reused; the decoder is back at full scale afterwards. Any
-// failure raises Exception and leaves Dest as it was.
+// failure raises Exception and leaves Dest as it was; so does a cancel request, as soon as a
+// step sees it. With a decoder and buffers of Memory storage no Win32 object is touched.
 void LoadUserPicture(const uint8_t* data, size_t size, TPictureKind kind, TFastDIB& Dest, TJpegFriend& decoder,
-                     TFastDIB& decodeBuffer);
+                     TFastDIB& decodeBuffer, const TDecodeCancel* cancel = nullptr);
 
 }  // namespace corvelle

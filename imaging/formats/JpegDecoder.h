@@ -19,6 +19,9 @@ class TResourceStream;
 class TJpegFriend {
  public:
   TJpegFriend();
+  // Storage Memory: the bitmap is a TMemoryBitmap on every platform (no Win32 object), read
+  // with LoadBitmapInto.
+  explicit TJpegFriend(TDibStorage storage);
   ~TJpegFriend();
   TJpegFriend(const TJpegFriend&) = delete;
   TJpegFriend& operator=(const TJpegFriend&) = delete;
@@ -47,6 +50,8 @@ class TJpegFriend {
   // and the next call tries again. Warnings do not raise: a truncated picture is completed as
   // libjpeg completes it.
   TBitmapHandle Bitmap();
+  // The decoded bitmap (Bitmap) into image, whatever the decoder's storage.
+  void LoadBitmapInto(TFastDIB& image);
   // True when the data of the bitmap last decoded ended before the picture did.
   bool Truncated() const { return truncated_; }
 
@@ -54,6 +59,7 @@ class TJpegFriend {
   void Decode();
   void DropBitmap();
 
+  TDibStorage storage_ = TDibStorage::Platform;
   std::vector<uint8_t> data_;
   int32_t width_ = 0;
   int32_t height_ = 0;
