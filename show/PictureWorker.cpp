@@ -63,8 +63,8 @@ std::unique_ptr<TPictureWorker::TResult> TPictureWorker::Load(const TRequest& re
     std::vector<uint8_t> data;
     if (!files_.ReadFile(request.Path, kMaxPictureFileBytes, data)) throw Exception("Picture file not readable");
     result->Picture.Allocate(request.Width, request.Height, 32);
-    LoadUserPicture(data.data(), data.size(), PictureKindOfName(request.Path), result->Picture, decoder_,
-                    decodeBuffer_, &cancel_);
+    LoadUserPicture(data.data(), data.size(), PictureKindOfName(request.Path), result->Picture, decoder_, decodeBuffer_,
+                    &cancel_);
     result->Loaded = true;
   } catch (const std::exception&) {
     // Unreadable, undecodable, too large, out of memory, or abandoned: not shown.

@@ -33,7 +33,7 @@ class TPictureWorker {
  public:
   struct TResult {
     std::wstring Path;
-    bool Loaded = false;                      // false: the file could not be read or shown
+    bool Loaded = false;                    // false: the file could not be read or shown
     TFastDIB Picture{TDibStorage::Memory};  // when loaded: filled to the size asked, 32 bits
   };
 

@@ -131,7 +131,8 @@ TEST(PictureWorker, HandsOverThePictureFilledToTheSizeAskedOnceItIsDone) {
     EXPECT_EQ(result->Picture.Width(), c.width);
     EXPECT_EQ(result->Picture.Height(), c.height);
     EXPECT_EQ(result->Picture.Bpp(), 32);
-    EXPECT_EQ(testutil::StorageBytes(result->Picture), LoadedHere(c.file, PictureKindOfName(c.path), c.width, c.height));
+    EXPECT_EQ(testutil::StorageBytes(result->Picture),
+              LoadedHere(c.file, PictureKindOfName(c.path), c.width, c.height));
   }
   EXPECT_EQ(ready.Count(), loads) << "one signal per load";
 }
