@@ -283,8 +283,9 @@ TEST_F(FolderShowE2E, WhileASlowFirstFileDecodesTheScreenIsBlackAndAKeyEndsTheSh
   RegWriteSettings(s);
   RegWriteString("PictureFolder", WindowsPath(folder_));
   WineProcess show({ScrPath(), "/s"});
-  // Wine takes a moment to start a program; the decode alone takes longer than this.
-  ASSERT_TRUE(WaitForWindow(kShowWindow, 5s)) << "the window waits for the picture";
+  // However long Wine takes to start the program, the decode begins only once the window is
+  // up: a second later the screen must be covered, black, and the decode still under way.
+  ASSERT_TRUE(WaitForWindow(kShowWindow, 30s));
   Sleep(1000ms);
   bool viewable = false;
   for (const XWindow& w : TopLevelWindows(kShowWindow)) viewable = viewable || w.viewable;
