@@ -30,6 +30,14 @@ using TFPalette = std::array<TFColorQuad, 256>;
 // A platform bitmap handle: an HBITMAP on Windows, a TMemoryBitmap* natively.
 using TBitmapHandle = void*;
 
+struct TMemoryBitmap;
+
+// Where a buffer keeps its pixels: the platform's storage (on Windows a DIB section with its
+// device context), or plain memory on every platform. A thread that must not touch a Win32
+// object (a worker decoding the next picture) makes and fills only Memory buffers; a buffer
+// of either kind copies into one of the other with CopyRect.
+enum class TDibStorage { Platform, Memory };
+
 // What LoadFromBitmapHandle learns about a bitmap, on either platform.
 struct TBitmapInfo {
   bool DeviceIndependent = true;
@@ -46,6 +54,7 @@ struct TBitmapInfo {
 class TFastDIB {
  public:
   TFastDIB();
+  explicit TFastDIB(TDibStorage storage);
   ~TFastDIB();
   TFastDIB(const TFastDIB&) = delete;
   TFastDIB& operator=(const TFastDIB&) = delete;
@@ -57,6 +66,7 @@ class TFastDIB {
   int32_t Stride() const { return stride_; }  // bytes per storage row, padding included
   size_t SizeBytes() const { return static_cast<size_t>(stride_) * static_cast<size_t>(AbsHeight()); }
   bool HasStorage() const { return bits_ != nullptr; }
+  TDibStorage Storage() const { return storage_; }
   uint32_t RMask() const { return rMask_; }
   uint32_t GMask() const { return gMask_; }
   uint32_t BMask() const { return bMask_; }
@@ -76,6 +86,8 @@ class TFastDIB {
   // Takes a device-independent bitmap over with its size, row order, depth, masks, colour
   // table and pixel bytes; a device-dependent one is converted at the display's depth.
   void LoadFromBitmapHandle(TBitmapHandle bitmap);
+  // The same for a bitmap in memory, on every platform.
+  void LoadFromMemoryBitmap(const TMemoryBitmap& bitmap);
   void ConvertDepth(int bitCount);
   // Whole-buffer copy: takes Src's format, reallocating only when it differs.
   void CopyFrom(const TFastDIB& src, bool copyPixels);
@@ -135,11 +147,14 @@ class TFastDIB {
   void Swap(TFastDIB& other) noexcept;
   // A device-dependent bitmap: allocated at the display's depth, the platform converts.
   void LoadDeviceDependent(TBitmapHandle bitmap, const TBitmapInfo& info);
+  // Takes a device-independent bitmap over, as described.
+  void LoadDescribed(const TBitmapInfo& info);
   // Makes zeroed storage for the current geometry (the platform half).
   void CreateStorage();
   void DestroyStorage();
   void BuildRowTable();
 
+  TDibStorage storage_ = TDibStorage::Platform;
   int32_t width_ = 0;
   int32_t height_ = 0;
   uint16_t bpp_ = 0;

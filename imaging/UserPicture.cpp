@@ -40,6 +40,7 @@ TPictureKind PictureKindOfName(const std::wstring& name) {
 
 void LoadUserPicture(const uint8_t* data, size_t size, TPictureKind kind, TFastDIB& Dest, TJpegFriend& decoder,
                      TFastDIB& decodeBuffer, const TDecodeControl& control) {
+  if (control.Cancelled()) throw TDecodeAbandoned();
   if (!data || size == 0) throw Exception("Empty picture file");
   int orientation = kOrientationUpright;
   if (kind == TPictureKind::Jpeg) {
@@ -52,11 +53,11 @@ void LoadUserPicture(const uint8_t* data, size_t size, TPictureKind kind, TFastD
     orientation = JpegExifOrientation(data, size);
     decoder.SetScaleDenominator(
         ChooseDctScale(decoder.Width(), decoder.Height(), orientation, Dest.Width(), Dest.AbsHeight()));
-    const TBitmapHandle bitmap = decoder.Bitmap(control);
+    decoder.Bitmap(control);
     // The built-in pictures are completed the way libjpeg completes them; a user's file that
     // ends early (runs out, or has its end of image before the last row) is broken, and skipped.
     if (decoder.Truncated()) throw Exception("JPEG picture truncated");
-    decodeBuffer.LoadFromBitmapHandle(bitmap);
+    decoder.LoadBitmapInto(decodeBuffer);
   } else if (kind == TPictureKind::Png) {
     DecodePng(data, size, kPixelBudget, decodeBuffer, control);
   } else {

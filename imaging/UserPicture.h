@@ -3,6 +3,7 @@
 // by its EXIF orientation and filled to the screen with its proportions kept (FillPicture.h).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +23,7 @@ TPictureKind PictureKindOfName(const std::wstring& name);
 // decodeBuffer are the show's, reused; the decoder is back at its built-in pictures' settings
 // afterwards (full scale, 236 grey levels). Any failure raises Exception and leaves Dest as
 // it was; control's flag, once set, stops the decode with TDecodeAbandoned (DecodeLimits.h).
+// With a decoder and buffers of Memory storage no Win32 object is touched.
 void LoadUserPicture(const uint8_t* data, size_t size, TPictureKind kind, TFastDIB& Dest, TJpegFriend& decoder,
                      TFastDIB& decodeBuffer, const TDecodeControl& control = {});
 

@@ -110,8 +110,12 @@ void TfmSlideShow::PaintScreen(HDC dc) {
 void TfmSlideShow::Paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(Handle(), &ps);
-  // Before the first frame the window shows nothing of the show yet.
-  if (dc && Presented) PaintScreen(dc);
+  // Before the first frame the window is black: it covers the screen while the first picture
+  // loads.
+  if (dc && Presented)
+    PaintScreen(dc);
+  else if (dc)
+    FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   EndPaint(Handle(), &ps);
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/Exceptions.h"
 #include "base/ResourceStream.h"
+#include "imaging/MemoryBitmap.h"
 #include "imaging/formats/DecodeLimits.h"
 #include "imaging/formats/JpegBitmap.h"
 #include "imaging/formats/PixelBudget.h"
@@ -218,22 +219,38 @@ class TDecompressor {
   TDecodeReport* report_;
 };
 
+TJpegBitmap MakeBitmap(TDibStorage storage, int32_t width, int32_t height, int bitCount, const TFPalette& colors,
+                       uint32_t colorCount) {
+  return storage == TDibStorage::Memory ? CreateMemoryJpegBitmap(width, height, bitCount, colors, colorCount)
+                                        : CreateJpegBitmap(width, height, bitCount, colors, colorCount);
+}
+
+void FreeBitmap(TDibStorage storage, TBitmapHandle handle) {
+  if (storage == TDibStorage::Memory)
+    DestroyMemoryJpegBitmap(handle);
+  else
+    DestroyJpegBitmap(handle);
+}
+
 // Frees a decoder bitmap unless it is handed on.
 class TBitmapOwner {
  public:
-  explicit TBitmapOwner(TBitmapHandle handle) : handle_(handle) {}
-  ~TBitmapOwner() { DestroyJpegBitmap(handle_); }
+  TBitmapOwner(TDibStorage storage, TBitmapHandle handle) : storage_(storage), handle_(handle) {}
+  ~TBitmapOwner() { FreeBitmap(storage_, handle_); }
   TBitmapOwner(const TBitmapOwner&) = delete;
   TBitmapOwner& operator=(const TBitmapOwner&) = delete;
   TBitmapHandle Release() { return std::exchange(handle_, nullptr); }
 
  private:
+  TDibStorage storage_;
   TBitmapHandle handle_;
 };
 
 }  // namespace
 
 TJpegFriend::TJpegFriend() = default;
+
+TJpegFriend::TJpegFriend(TDibStorage storage) : storage_(storage) {}
 
 TJpegFriend::~TJpegFriend() {
   DropBitmap();
@@ -262,6 +279,14 @@ TBitmapHandle TJpegFriend::Bitmap(const TDecodeControl& control) {
   return bitmap_;
 }
 
+void TJpegFriend::LoadBitmapInto(TFastDIB& image) {
+  const TBitmapHandle bitmap = Bitmap();
+  if (storage_ == TDibStorage::Memory)
+    image.LoadFromMemoryBitmap(*static_cast<const TMemoryBitmap*>(bitmap));
+  else
+    image.LoadFromBitmapHandle(bitmap);
+}
+
 void TJpegFriend::SetScaleDenominator(int denominator) {
   if (denominator != 2 && denominator != 4 && denominator != 8) denominator = 1;
   if (denominator == scaleDenominator_) return;
@@ -276,7 +301,7 @@ void TJpegFriend::SetGreyToRgb(bool rgb) {
 }
 
 void TJpegFriend::DropBitmap() {
-  DestroyJpegBitmap(bitmap_);
+  FreeBitmap(storage_, bitmap_);
   bitmap_ = nullptr;
 }
 
@@ -323,8 +348,8 @@ void TJpegFriend::Decode(const TDecodeControl& control) {
       colors[j] = TFColorQuad{level, level, level, 0};
     }
   }
-  const TJpegBitmap bitmap = CreateJpegBitmap(width, height, bitCount, colors, colorCount);
-  TBitmapOwner owner(bitmap.Handle);
+  const TJpegBitmap bitmap = MakeBitmap(storage_, width, height, bitCount, colors, colorCount);
+  TBitmapOwner owner(storage_, bitmap.Handle);
 
   // libjpeg's first output line is the top row on screen, the last storage row.
   std::vector<JSAMPROW> lines(static_cast<size_t>(height));

@@ -22,6 +22,9 @@ class TResourceStream;
 class TJpegFriend {
  public:
   TJpegFriend();
+  // Storage Memory: the bitmap is a TMemoryBitmap on every platform (no Win32 object), read
+  // with LoadBitmapInto.
+  explicit TJpegFriend(TDibStorage storage);
   ~TJpegFriend();
   TJpegFriend(const TJpegFriend&) = delete;
   TJpegFriend& operator=(const TJpegFriend&) = delete;
@@ -56,6 +59,8 @@ class TJpegFriend {
   // kept then, and the next call tries again. Warnings do not raise: a truncated picture is
   // completed as libjpeg completes it.
   TBitmapHandle Bitmap(const TDecodeControl& control = {});
+  // The decoded bitmap (Bitmap) into image, whatever the decoder's storage.
+  void LoadBitmapInto(TFastDIB& image);
   // True when the data of the bitmap last decoded ended before the picture did: it ran out, a
   // marker (an end of image, say) came inside a scan's coded data, or the file ended before a
   // component or, in a progressive file, a band of coefficients had any scan.
@@ -65,6 +70,7 @@ class TJpegFriend {
   void Decode(const TDecodeControl& control);
   void DropBitmap();
 
+  TDibStorage storage_ = TDibStorage::Platform;
   std::vector<uint8_t> data_;
   int32_t width_ = 0;
   int32_t height_ = 0;

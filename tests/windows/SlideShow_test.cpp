@@ -60,6 +60,7 @@ class SlideShow : public testing::Test {
     EXPECT_TRUE(resize);
     EXPECT_EQ(w, width);
     EXPECT_EQ(h, height);
+    EXPECT_TRUE(DeliverStart(form->Handle()));
   }
   void Tick() { form->Transition->Timer->Fire(); }
   // Runs the running transition to its end and lets WM_EFFECT_DONE free it.
@@ -226,6 +227,13 @@ TEST_F(SlideShow, ImageDurationZeroMakesOneTransitionThenAStillPictureWithARunni
   RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\CorvelleScrSaver");
 }
 
+// The blue, green and red bytes of 32-bit pixels: what a window shows of them.
+std::vector<uint8_t> ColourBytes(const std::vector<uint8_t>& pixels) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i + 3 < pixels.size(); i += 4) out.insert(out.end(), pixels.begin() + i, pixels.begin() + i + 3);
+  return out;
+}
+
 // Loads as the show does until the load given, from which on every load fails as a
 // missing resource does.
 int loadsLeft = 0;
@@ -271,18 +279,67 @@ TEST_F(SlideShow, AFailedLoadFreesItsTransitionAtOnceAndTheShowStandsStill) {
   Finish();
 }
 
-TEST_F(SlideShow, AFailedLoadOfTheFirstIncomingPictureLeavesNoTransition) {
+TEST_F(SlideShow, AFailedLoadOfTheFirstIncomingPictureHoldsPictureZeroUnderTheErrorBox) {
   ShowPictureLoader = FailingLoader;
   loadsLeft = 1;  // picture 0 loads, the first incoming one does not
+  std::vector<std::string> reported;
+  Application.OnException = TEvent<const std::string&>::Of(
+      [](void* list, const std::string& text) { static_cast<std::vector<std::string>*>(list)->push_back(text); },
+      &reported);
+  TSettings s;
+  s.HideClock = true;  // the window shows EffectFrame exactly
   form = TForm::New<TfmSlideShow>();
-  Settings = TSettings{};
+  Settings = s;
   form->Handle();
+  TFastDIB window;
+  window.Allocate(kW, kH, 32);
+  form->PresentTarget = static_cast<HDC>(window.DC());
   int32_t w = kW, h = kH;
   bool resize = true;
-  EXPECT_THROW(form->FormCanResize(form, w, h, resize), Exception);
-  EXPECT_EQ(form->Transition, nullptr);
+  form->FormCanResize(form, w, h, resize);  // the size notification loads nothing, and raises nothing
   EXPECT_FALSE(form->FirstShow);
+  EXPECT_TRUE(reported.empty());
+  ASSERT_TRUE(DeliverStart(form->Handle()));
+  ASSERT_EQ(reported.size(), 1u) << "the error reaches the error box";
+  EXPECT_EQ(reported[0], "Resource 1130 not found.");
+  EXPECT_EQ(form->Transition, nullptr);
   EXPECT_EQ(Bytes(form->FromPicture), Picture(0));
+  EXPECT_EQ(Bytes(form->EffectFrame), Picture(0));
+  EXPECT_EQ(Bytes(form->ToPicture), Picture(0));
+  EXPECT_EQ(ColourBytes(Bytes(window)), ColourBytes(Picture(0))) << "picture 0 is on screen under the box";
+  EXPECT_EQ(form->CurrentIndex, 0);
+  EXPECT_FALSE(Pump()) << "the show goes on";
+  form->PresentTarget = nullptr;
+}
+
+// The window stands on the screen when the first picture is loaded, not only after it.
+std::vector<bool> visibleAtLoad;
+HWND loadWindow = nullptr;
+void RecordingLoader(int32_t index, TFastDIB& dest, TJpegFriend& decoder, TFastDIB& decodeBuffer) {
+  visibleAtLoad.push_back(IsWindowVisible(loadWindow) != FALSE);
+  LoadPicture(index, dest, decoder, decodeBuffer);
+}
+
+TEST_F(SlideShow, TheWindowIsUpBeforeTheFirstPictureIsLoaded) {
+  ShowPictureLoader = RecordingLoader;
+  visibleAtLoad.clear();
+  form = TForm::New<TfmSlideShow>();
+  Settings = TSettings{};
+  loadWindow = form->Handle();
+  RandSeed(1);
+  form->Show();  // the first size notification comes while the window is shown
+  EXPECT_TRUE(IsWindowVisible(form->Handle()));
+  EXPECT_TRUE(visibleAtLoad.empty()) << "nothing is loaded before the window is up";
+  EXPECT_EQ(form->Transition, nullptr);
+  const auto effect = Bytes(form->EffectFrame);
+  EXPECT_FALSE(effect.empty());
+  EXPECT_EQ(std::count(effect.begin(), effect.end(), 0), static_cast<long>(effect.size())) << "black";
+  ASSERT_TRUE(DeliverStart(form->Handle()));
+  EXPECT_EQ(visibleAtLoad, (std::vector<bool>{true, true})) << "picture 0, then the first incoming one";
+  ASSERT_NE(form->Transition, nullptr);
+  EXPECT_EQ(Bytes(form->FromPicture), CataloguePicture(0, form->FromPicture.Width(), form->FromPicture.Height()));
+  form->Hide();
+  Application.OnMessage.Clear();
 }
 
 TEST(ChangePicInterval, SecondsToMillisecondsWithoutWrapping) {
