@@ -215,8 +215,9 @@ TEST(UserPicture, ACancelRequestAbandonsTheLoadAndLeavesDestAsItWas) {
   dest.Allocate(8, 8, 32);
   testutil::FillBytes(dest, 77);
   std::atomic<bool> cancel{true};
-  EXPECT_THROW(LoadUserPicture(jpeg.data(), jpeg.size(), TPictureKind::Jpeg, dest, decoder, work, TDecodeControl{&cancel}),
-               TDecodeAbandoned);
+  EXPECT_THROW(
+      LoadUserPicture(jpeg.data(), jpeg.size(), TPictureKind::Jpeg, dest, decoder, work, TDecodeControl{&cancel}),
+      TDecodeAbandoned);
   EXPECT_EQ(testutil::StorageBytes(dest), std::vector<uint8_t>(dest.SizeBytes(), 77));
   cancel = false;
   LoadUserPicture(jpeg.data(), jpeg.size(), TPictureKind::Jpeg, dest, decoder, work, TDecodeControl{&cancel});
