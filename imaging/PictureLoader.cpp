@@ -2,16 +2,33 @@
 
 #include "base/Exceptions.h"
 #include "base/ResourceStream.h"
+#include "imaging/FillPicture.h"
 
 namespace corvelle {
 
-void LoadPicture(int32_t Index, TFastDIB& Dest, TJpegFriend& decoder, TFastDIB& decodeBuffer) {
+namespace {
+
+TResourceStream CataloguePicture(int32_t Index) {
   // Checked here because the id is formed in 32 bits and Windows keeps only its low 16.
   if (Index < 0 || Index >= PictureCount)
     throw Exception("Resource " + std::to_string(int64_t{PictureBaseId} + Index) + " not found");
+  return TResourceStream(PictureBaseId + Index, kBinaryResourceType);
+}
 
-  const TResourceStream stream(PictureBaseId + Index, kBinaryResourceType);
+}  // namespace
+
+void LoadPicture(int32_t Index, TFastDIB& Dest, TJpegFriend& decoder, TFastDIB& decodeBuffer) {
+  const TResourceStream stream = CataloguePicture(Index);
   DecodePicture(stream.Data(), stream.Size(), Dest, decoder, decodeBuffer);
+}
+
+void LoadPictureInProportion(int32_t Index, TFastDIB& Dest, TJpegFriend& decoder, TFastDIB& decodeBuffer) {
+  const TResourceStream stream = CataloguePicture(Index);
+  decoder.LoadFromMemory(stream.Data(), stream.Size());
+  // Decoded aside first, so that Dest is left as it was when the decode fails.
+  decodeBuffer.Allocate(decoder.Width(), decoder.Height(), 24);
+  decodeBuffer.LoadFromBitmapHandle(decoder.Bitmap());
+  FillPicture(decodeBuffer, 1, Dest);
 }
 
 void DecodePicture(const uint8_t* data, size_t size, TFastDIB& Dest, TJpegFriend& decoder, TFastDIB& decodeBuffer,

@@ -19,6 +19,10 @@ inline constexpr int32_t PictureBaseId = 1100;
 // every pixel written. An index outside the catalogue, a missing resource or data the decoder
 // rejects raises Exception, and Dest is left as it was.
 void LoadPicture(int32_t Index, TFastDIB& Dest, TJpegFriend& decoder, TFastDIB& decodeBuffer);
+// The same decode, then filled over Dest with the picture's proportions kept and the overhang
+// cropped equally on both sides (FillPicture), as a user's photograph is; decodeBuffer keeps the
+// decoder's 24 bits. Errors as for LoadPicture.
+void LoadPictureInProportion(int32_t Index, TFastDIB& Dest, TJpegFriend& decoder, TFastDIB& decodeBuffer);
 // The same path for JPEG bytes from anywhere. A picture over the pixel budget is refused before
 // decodeBuffer is touched; control's flag, once set, stops the decode with TDecodeAbandoned.
 void DecodePicture(const uint8_t* data, size_t size, TFastDIB& Dest, TJpegFriend& decoder, TFastDIB& decodeBuffer,

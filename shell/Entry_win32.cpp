@@ -45,6 +45,7 @@ TfmCfg* CreateConfigurationDialog() {
       dialog->rbBuiltIn.SetChecked(true);
     else
       dialog->rbFolder.SetChecked(true);
+    dialog->cbKeepProportions.SetChecked(Settings.KeepProportions);
     dialog->EditsActive = true;
   } catch (...) {
     TForm::Free(dialog);

@@ -20,6 +20,9 @@ struct TSettings {
   // The user's own pictures; empty: the built-in collection. Stored apart from the seven
   // values above, so keys of earlier versions load as they did.
   std::wstring PictureFolder;
+  // Stored after the folder, like it: the built-in pictures filled and cropped to the screen
+  // with their proportions kept instead of stretched.
+  bool KeepProportions = false;
 };
 
 extern TSettings Settings;
@@ -47,6 +50,10 @@ inline constexpr std::array<TSettingField, 7> kSettingFields{{
 // them. A longer value, or one of another type, is treated as missing.
 inline constexpr const char* kPictureFolderValue = "PictureFolder";
 inline constexpr size_t kMaxPictureFolderLength = 32767;
+
+// The proportions' registry value (REG_DWORD, 0 or 1), read and written after the folder,
+// whatever became of it. A value of another type, or none, leaves the setting as it was.
+inline constexpr const char* kKeepProportionsValue = "KeepProportions";
 
 // A field's value as stored: Booleans as 0 or 1, integers unchanged.
 uint32_t StoredValue(const TSettings& s, const TSettingField& f);

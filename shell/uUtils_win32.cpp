@@ -26,6 +26,11 @@ void LoadSettings() {
     stopped = std::current_exception();
   }
   if (auto folder = registry.ReadString(kPictureFolderValue, kMaxPictureFolderLength)) Settings.PictureFolder = *folder;
+  try {
+    Settings.KeepProportions = registry.ReadDWord(kKeepProportionsValue) != 0;
+  } catch (...) {
+    // Missing or of another type: the setting keeps what it held.
+  }
   if (stopped) std::rethrow_exception(stopped);
 }
 
@@ -38,7 +43,16 @@ void SaveSettings() {
   } catch (...) {
     stopped = std::current_exception();
   }
-  registry.WriteString(kPictureFolderValue, Settings.PictureFolder);
+  try {
+    registry.WriteString(kPictureFolderValue, Settings.PictureFolder);
+  } catch (...) {
+    if (!stopped) stopped = std::current_exception();
+  }
+  try {
+    registry.WriteDWord(kKeepProportionsValue, Settings.KeepProportions ? 1u : 0u);
+  } catch (...) {
+    if (!stopped) stopped = std::current_exception();
+  }
   if (stopped) std::rethrow_exception(stopped);
 }
 

@@ -42,6 +42,8 @@ class TfmCfg : public TForm {
   TRadioButton rbFolder{&gbPictures};
   TEdit edFolder{&gbPictures};
   TButton buBrowse{&gbPictures};
+  // Below the choice of pictures: how the built-in ones meet the screen's shape.
+  TCheckBox cbKeepProportions{&gbPictures};
 
   // True while the user edits; only then does one of the first two boxes stay checked.
   bool EditsActive = false;
@@ -58,6 +60,7 @@ class TfmCfg : public TForm {
   void rbBuiltInClick(TObject* Sender);
   void rbFolderClick(TObject* Sender);
   void buBrowseClick(TObject* Sender);
+  void cbKeepProportionsClick(TObject* Sender);
   void buOkClick(TObject* Sender);
   void buCancelClick(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);

@@ -53,9 +53,9 @@ TfmCfg::TfmCfg() {
   BorderIcons = biSystemMenu | biMinimize;
   Position = TPosition::ScreenCenter;
   ClientWidth = 513;
-  // 24 pixels more than the seven settings needed, for the "Pictures" group; only OK and
-  // Close move down with the bottom edge.
-  ClientHeight = 456;
+  // 24 pixels more than the seven settings needed, for the "Pictures" group, and 24 more for
+  // its row of display choices; only OK and Close move down with the bottom edge.
+  ClientHeight = 480;
   Color = GetSysColor(COLOR_BTNFACE);
   FontName = "Arial";
   FontHeight = -12;  // a character height of 12 pixels, not a 12-pixel cell
@@ -64,9 +64,9 @@ TfmCfg::TfmCfg() {
   // states decide which handlers the fill runs.
   Place(Image1, 8, 8, 75, 75);
   Place(Bevel1, 7, 7, 77, 77);
-  Place(buOk, 168, 416, 75, 25);
+  Place(buOk, 168, 440, 75, 25);
   Button(buOk, "OK", 0);
-  Place(buCancel, 272, 416, 75, 25);
+  Place(buCancel, 272, 440, 75, 25);
   Button(buCancel, "Close", 1);
 
   Place(gpSite, 8, 272, 497, 49, 2);
@@ -124,7 +124,7 @@ TfmCfg::TfmCfg() {
   Place(cbMouseMove, 32, 64, 137, 17);
   CheckBox(cbMouseMove, "Exit on mouse move", 1);
 
-  Place(gbPictures, 8, 328, 497, 74, 7);
+  Place(gbPictures, 8, 328, 497, 98, 7);
   gbPictures.Caption = " Pictures ";
   Place(rbBuiltIn, 12, 18, 200, 20);
   rbBuiltIn.Caption = "Built-in photographs";
@@ -140,6 +140,8 @@ TfmCfg::TfmCfg() {
   edFolder.TabOrder = 2;
   Place(buBrowse, 416, 41, 75, 25);
   Button(buBrowse, "Browse...", 3);
+  Place(cbKeepProportions, 12, 70, 220, 20);
+  CheckBox(cbKeepProportions, "Keep the photographs' proportions", 4);
 
   // The picture is part of the form; it sizes the image to itself (75 x 75). Its copy at
   // twice the size is what the image shows above 96 DPI.
@@ -172,6 +174,7 @@ TfmCfg::TfmCfg() {
   rbBuiltIn.OnClick = TNotifyEvent::Of<&TfmCfg::rbBuiltInClick>(this);
   rbFolder.OnClick = TNotifyEvent::Of<&TfmCfg::rbFolderClick>(this);
   buBrowse.OnClick = TNotifyEvent::Of<&TfmCfg::buBrowseClick>(this);
+  cbKeepProportions.OnClick = TNotifyEvent::Of<&TfmCfg::cbKeepProportionsClick>(this);
 }
 
 bool TfmCfg::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT&) {
@@ -260,6 +263,10 @@ void TfmCfg::buBrowseClick(TObject*) {
     Settings.PictureFolder = chosen;
   else
     rbFolder.SetChecked(true);
+}
+
+void TfmCfg::cbKeepProportionsClick(TObject*) {
+  Settings.KeepProportions = cbKeepProportions.Checked();
 }
 
 void TfmCfg::buOkClick(TObject*) {

@@ -87,7 +87,10 @@ void (*ShowPictureLoader)(int32_t Index, TFastDIB& Dest, TJpegFriend& decoder,
                           TFastDIB& decodeBuffer) = corvelle::LoadPicture;
 
 void TfmSlideShow::LoadPicture(int32_t Index, TFastDIB& Dest) {
-  ShowPictureLoader(Index, Dest, *JpegDecoder, DecodeBuffer);
+  if (Settings.KeepProportions)
+    LoadPictureInProportion(Index, Dest, *JpegDecoder, DecodeBuffer);
+  else
+    ShowPictureLoader(Index, Dest, *JpegDecoder, DecodeBuffer);
 }
 
 void TfmSlideShow::StartNextTransition() {

@@ -13,12 +13,12 @@ namespace corvelle::e2e {
 namespace {
 
 constexpr const char* kDialog = "Corvelle Screensaver 1.0 Configuration";
-constexpr int kClientWidth = 513, kClientHeight = 456;
+constexpr int kClientWidth = 513, kClientHeight = 480;
 
 // Client-area positions of the controls used here (group box position + control position +
 // a point inside it).
-constexpr int kOkX = 168 + 37, kOkY = 416 + 12;
-constexpr int kCloseX = 272 + 37, kCloseY = 416 + 12;
+constexpr int kOkX = 168 + 37, kOkY = 440 + 12;
+constexpr int kCloseX = 272 + 37, kCloseY = 440 + 12;
 constexpr int kHideClockX = 272 + 32 + 6, kHideClockY = 88 + 32 + 8;
 constexpr int kBrowseX = 8 + 416 + 37, kBrowseY = 328 + 41 + 12;
 // The duration field's up and down buttons: the right 15 pixels of the field's client area,

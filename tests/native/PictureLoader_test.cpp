@@ -197,6 +197,70 @@ TEST(LoadPicture, ReusedDecoderAndBufferGiveWhatFreshOnesGive) {
   EXPECT_TRUE(StorageBytes(dest) == StorageBytes(freshDest));
 }
 
+// In proportion, a screen whose size is the picture's centred crop gets that crop pixel for
+// pixel (the stretch to the same size copies): the 4:3 picture loses equal bands on the two
+// sides that do not fit, and nothing is squeezed.
+struct CropCase {
+  int32_t Width, Height, Left, Top;
+};
+
+void PrintTo(const CropCase& c, std::ostream* os) {
+  *os << c.Width << "x" << c.Height;
+}
+
+class PictureInProportion : public testing::TestWithParam<CropCase> {};
+
+TEST_P(PictureInProportion, IsTheCentredCropOfTheScreensShape) {
+  if (!HasResource(PictureName(5))) GTEST_SKIP() << "the catalogue is not among the resources";
+  const CropCase& c = GetParam();
+  TFastDIB dest, decodeBuffer;
+  dest.Allocate(c.Width, c.Height, 32);
+  FillBytes(dest, 0xA5);
+  TJpegFriend decoder;
+  LoadPictureInProportion(5, dest, decoder, decodeBuffer);
+  ASSERT_EQ(dest.Width(), c.Width);
+  ASSERT_EQ(dest.Height(), c.Height);
+  ASSERT_EQ(dest.Bpp(), 32);
+
+  const TMemoryBitmap decoded = DecodedResource(PictureName(5));
+  ASSERT_EQ(decoded.Width, 1024);
+  ASSERT_EQ(decoded.Height, 768);
+  size_t mismatches = 0;
+  for (int32_t row = 0; row < c.Height; ++row) {
+    const uint8_t* d = dest.Row(row);
+    for (int32_t x = 0; x < c.Width; ++x, d += 4) {
+      const uint8_t* s = Pixel24(decoded, row + c.Top, x + c.Left);
+      if (d[0] != s[0] || d[1] != s[1] || d[2] != s[2] || d[3] != 0) ++mismatches;
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PictureInProportion,
+                         testing::Values(CropCase{1024, 768, 0, 0},     // the picture's own shape
+                                         CropCase{1024, 576, 0, 96},    // 16:9
+                                         CropCase{576, 768, 224, 0},    // 3:4, a portrait monitor
+                                         CropCase{768, 768, 128, 0}));  // square
+
+// At its own shape the picture comes out as the stretched load makes it; at another the two
+// differ, the stretch squeezing what the fill crops.
+TEST(PictureInProportion, EqualsTheStretchedLoadOnlyAtThePicturesShape) {
+  if (!HasResource(PictureName(9))) GTEST_SKIP() << "the catalogue is not among the resources";
+  const struct {
+    int32_t Width, Height;
+    bool Same;
+  } cases[] = {{800, 600, true}, {1920, 1080, false}, {1080, 1920, false}};
+  for (const auto& c : cases) {
+    TFastDIB stretched, filled, decodeBuffer;
+    stretched.Allocate(c.Width, c.Height, 32);
+    filled.Allocate(c.Width, c.Height, 32);
+    TJpegFriend decoder;
+    LoadPicture(9, stretched, decoder, decodeBuffer);
+    LoadPictureInProportion(9, filled, decoder, decodeBuffer);
+    EXPECT_EQ(StorageBytes(stretched) == StorageBytes(filled), c.Same) << c.Width << "x" << c.Height;
+  }
+}
+
 class MissingPicture : public testing::TestWithParam<int32_t> {};
 
 TEST_P(MissingPicture, RaisesAndLeavesDestAsItWas) {
@@ -206,6 +270,7 @@ TEST_P(MissingPicture, RaisesAndLeavesDestAsItWas) {
   const std::vector<uint8_t> before = StorageBytes(dest);
   TJpegFriend decoder;
   EXPECT_THROW(LoadPicture(GetParam(), dest, decoder, decodeBuffer), Exception);
+  EXPECT_THROW(LoadPictureInProportion(GetParam(), dest, decoder, decodeBuffer), Exception);
   EXPECT_EQ(dest.Width(), 64);
   EXPECT_EQ(dest.Bpp(), 32);
   EXPECT_TRUE(StorageBytes(dest) == before);

@@ -193,7 +193,7 @@ TEST_F(ConfigDialog, WindowIsTheDesignedFixedDialog) {
     RECT client;
     GetClientRect(w, &client);
     EXPECT_EQ(client.right, 513);
-    EXPECT_EQ(client.bottom, 456);
+    EXPECT_EQ(client.bottom, 480);
 
     const LONG style = GetWindowLongW(w, GWL_STYLE);
     EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
@@ -312,6 +312,7 @@ TEST_F(ConfigDialog, EveryControlSitsInItsGroupWithItsCaptionAndTheRowsKeepTheir
         {"rbFolder", &d.rbFolder, &d.gbPictures, "Photographs in this folder:"},
         {"edFolder", &d.edFolder, &d.gbPictures, ""},
         {"buBrowse", &d.buBrowse, &d.gbPictures, "Browse..."},
+        {"cbKeepProportions", &d.cbKeepProportions, &d.gbPictures, "Keep the photographs' proportions"},
     };
     // A control's rectangle in its parent's client coordinates.
     const auto place = [](TWinControl& c) {
@@ -366,12 +367,14 @@ TEST_F(ConfigDialog, EveryControlSitsInItsGroupWithItsCaptionAndTheRowsKeepTheir
     stacked({&d.cbHideClock, &d.cbMouseMove});
     stacked({&d.rbBuiltIn, &d.rbFolder});
     leftToRight({&d.rbFolder, &d.edFolder, &d.buBrowse});
+    stacked({&d.rbBuiltIn, &d.rbFolder, &d.cbKeepProportions});
+    EXPECT_GE(place(d.cbKeepProportions).top, place(d.buBrowse).bottom);
 
     // OK and Close: one size, side by side at the bottom, OK first.
     EXPECT_EQ(ok.left, 168);
-    EXPECT_EQ(ok.top, 416);
+    EXPECT_EQ(ok.top, 440);
     EXPECT_EQ(close.left, 272);
-    EXPECT_EQ(close.top, 416);
+    EXPECT_EQ(close.top, 440);
     for (const RECT& r : {ok, close}) {
       EXPECT_EQ(r.right - r.left, 75);
       EXPECT_EQ(r.bottom - r.top, 25);
@@ -731,11 +734,19 @@ TEST_F(ConfigDialog, TabMovesTheFocusInTabOrderAndSkipsDisabledSmoothing) {
   stored.RotozoomEnabled = false;  // "Use smoothing" disabled
   PutAll(stored);
   RunMode([](TfmCfg& d) {
-    const std::vector<std::pair<const char*, TWinControl*>> order = {
-        {"buCancel", &d.buCancel},       {"buVisit", &d.buVisit},         {"tbSpeed", &d.tbSpeed},
-        {"seDuration", &d.seDuration},   {"cbShowEff", &d.cbShowEff},     {"cbRotozoom", &d.cbRotozoom},
-        {"cbHideClock", &d.cbHideClock}, {"cbMouseMove", &d.cbMouseMove}, {"rbBuiltIn", &d.rbBuiltIn},
-        {"edFolder", &d.edFolder},       {"buBrowse", &d.buBrowse},       {"buOk", &d.buOk}};
+    const std::vector<std::pair<const char*, TWinControl*>> order = {{"buCancel", &d.buCancel},
+                                                                     {"buVisit", &d.buVisit},
+                                                                     {"tbSpeed", &d.tbSpeed},
+                                                                     {"seDuration", &d.seDuration},
+                                                                     {"cbShowEff", &d.cbShowEff},
+                                                                     {"cbRotozoom", &d.cbRotozoom},
+                                                                     {"cbHideClock", &d.cbHideClock},
+                                                                     {"cbMouseMove", &d.cbMouseMove},
+                                                                     {"rbBuiltIn", &d.rbBuiltIn},
+                                                                     {"edFolder", &d.edFolder},
+                                                                     {"buBrowse", &d.buBrowse},
+                                                                     {"cbKeepProportions", &d.cbKeepProportions},
+                                                                     {"buOk", &d.buOk}};
     ASSERT_EQ(GetFocus(), d.buOk.Handle());
     for (const auto& [name, control] : order) {
       SendMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
@@ -768,11 +779,13 @@ TEST_F(ConfigDialog, ArrowKeysMoveTheFocusInTabOrderExceptOnTheSliderAndTheDurat
         {VK_RIGHT, &d.buVisit, "buVisit"},
         {VK_LEFT, &d.buCancel, "buCancel"},
         {VK_UP, &d.buOk, "buOk"},
+        {VK_UP, &d.cbKeepProportions, "cbKeepProportions"},
         {VK_UP, &d.buBrowse, "buBrowse"},
         {VK_UP, &d.edFolder, "edFolder"},
         // The path field keeps its arrows for its caret.
         {VK_UP, &d.edFolder, "edFolder"},
         {VK_TAB, &d.buBrowse, "buBrowse"},
+        {VK_DOWN, &d.cbKeepProportions, "cbKeepProportions"},
         {VK_DOWN, &d.buOk, "buOk"},
         {VK_DOWN, &d.buCancel, "buCancel"},
         {VK_DOWN, &d.buVisit, "buVisit"},
@@ -992,6 +1005,30 @@ TEST_F(PicturesGroup, ArrowKeysMoveBetweenTheTwoChoices) {
     SendMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
     EXPECT_EQ(GetFocus(), d.edFolder.Handle());
   });
+}
+
+// The proportions' box: written at once, stored by OK after the folder, shown as stored on the
+// next run; an old key without the value opens unchecked.
+TEST_F(PicturesGroup, KeepProportionsIsWrittenAtOnceStoredByOkAndShownNextTime) {
+  PutAll(TSettings{});
+  RunMode([](TfmCfg& d) {
+    EXPECT_FALSE(Checked(d.cbKeepProportions));
+    Click(d.cbKeepProportions);
+    EXPECT_TRUE(Settings.KeepProportions);
+    Click(d.cbKeepProportions);
+    EXPECT_FALSE(Settings.KeepProportions);
+    Click(d.cbKeepProportions);
+    Click(d.buOk);
+  });
+  EXPECT_EQ(Stored("KeepProportions"), 1u);
+  EXPECT_EQ(StoredFolder(), L"");
+  Settings = TSettings{};
+  RunMode([](TfmCfg& d) {
+    EXPECT_TRUE(Checked(d.cbKeepProportions));
+    Click(d.cbKeepProportions);
+    Click(d.buCancel);
+  });
+  EXPECT_EQ(Stored("KeepProportions"), 1u) << "Close stores nothing";
 }
 
 // --- Choosing the folder without one ----------------------------------------------------------

@@ -247,5 +247,50 @@ TEST_F(SettingsStore, StoreWritesTheFolderAfterTheSeven) {
   EXPECT_EQ(Stored("MouseMoveExit"), 0u);
 }
 
+// The proportions: a DWORD after the folder, read even when the seven stop early; missing or
+// of another type it keeps what it held.
+TEST_F(SettingsStore, KeepProportionsRoundTripsAndIsReadAfterTheFolder) {
+  Settings.KeepProportions = true;
+  SaveSettings();
+  EXPECT_EQ(Stored("KeepProportions"), 1u);
+  Settings = TSettings{};
+  EXPECT_EQ(LoadError(), "");
+  EXPECT_TRUE(Settings.KeepProportions);
+  Settings.KeepProportions = false;
+  SaveSettings();
+  EXPECT_EQ(Stored("KeepProportions"), 0u);
+
+  RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
+  PutDWord("SmoothEnabled", 0);
+  PutDWord("KeepProportions", 7);
+  Settings = TSettings{};
+  EXPECT_EQ(LoadError(), "Failed to get data for 'RotozoomEnabled'");
+  EXPECT_TRUE(Settings.KeepProportions) << "any value but 0 is on";
+}
+
+TEST_F(SettingsStore, KeepProportionsMissingOrOfAnotherTypeKeepsItsValue) {
+  PutAll(TSettings{});
+  const uint32_t one = 1;
+  const char text[] = "1";
+  const struct {
+    const char* what;
+    DWORD type;
+    const void* data;
+    DWORD size;
+  } cases[] = {{"missing", REG_NONE, nullptr, 0},
+               {"string", REG_SZ, text, sizeof text},
+               {"binary", REG_BINARY, &one, sizeof one},
+               {"eight bytes", REG_QWORD, "\1\0\0\0\0\0\0\0", 8}};
+  for (const auto& c : cases) {
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, kKey, "KeepProportions");
+    if (c.data) PutRaw("KeepProportions", c.type, c.data, c.size);
+    for (const bool before : {false, true}) {
+      Settings.KeepProportions = before;
+      EXPECT_EQ(LoadError(), "") << c.what;
+      EXPECT_EQ(Settings.KeepProportions, before) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvelle

@@ -107,6 +107,36 @@ TEST_F(SlideShow, TheDrawingThreadsComeWithTheShowAndEndWithItMidTransition) {
   EXPECT_EQ(ProcessThreads(), during - workers) << "a drawing thread outlived the show";
 }
 
+// With KeepProportions the built-in pictures are filled and cropped to the screen's shape;
+// without it they are stretched as always. Both pictures of the first change, on a wide and a
+// tall screen.
+TEST_F(SlideShow, KeepProportionsFillsTheBuiltInPicturesAndOtherwiseTheyAreStretched) {
+  const struct { int32_t Width, Height; } screens[] = {{192, 108}, {90, 160}};
+  for (const auto& screen : screens)
+    for (const bool keep : {false, true}) {
+      SCOPED_TRACE(std::to_string(screen.Width) + "x" + std::to_string(screen.Height) +
+                   (keep ? " kept" : " stretched"));
+      TSettings s;
+      s.KeepProportions = keep;
+      Start(s, 1, screen.Width, screen.Height);
+      const auto expected = [&](int32_t index) {
+        TJpegFriend decoder;
+        TFastDIB decodeBuffer, out;
+        out.Allocate(screen.Width, screen.Height, 32);
+        (keep ? LoadPictureInProportion : LoadPicture)(index, out, decoder, decodeBuffer);
+        return Bytes(out);
+      };
+      EXPECT_EQ(Bytes(form->FromPicture), expected(0));
+      EXPECT_EQ(Bytes(form->ToPicture), expected(form->CurrentIndex));
+      if (keep) {
+        EXPECT_NE(Bytes(form->FromPicture), CataloguePicture(0, screen.Width, screen.Height));
+      }
+      TForm::Free(form);
+      form = nullptr;
+      Pump();
+    }
+}
+
 TEST_F(SlideShow, FirstOutgoingPictureIsZeroAndFirstIncomingOneOfTheOthers) {
   Start(TSettings{});
   EXPECT_EQ(Bytes(form->FromPicture), Picture(0));
