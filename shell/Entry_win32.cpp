@@ -46,6 +46,7 @@ TfmCfg* CreateConfigurationDialog() {
     else
       dialog->rbFolder.SetChecked(true);
     dialog->cbKeepProportions.SetChecked(Settings.KeepProportions);
+    dialog->cbOtherMonitors.SetItemIndex(ItemOfOtherMonitors(Settings.OtherMonitors));
     dialog->EditsActive = true;
   } catch (...) {
     TForm::Free(dialog);

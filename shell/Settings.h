@@ -23,6 +23,15 @@ struct TSettings {
   // Stored after the folder, like it: the built-in pictures filled and cropped to the screen
   // with their proportions kept instead of stretched.
   bool KeepProportions = false;
+  // What the monitors other than the primary show (TOtherMonitors), stored after the folder.
+  int32_t OtherMonitors = 1;
+};
+
+// The choices for the other monitors, as stored.
+enum TOtherMonitors : int32_t {
+  omBlack = 0,        // black windows
+  omOwnShow = 1,      // a slide show of their own
+  omSamePicture = 2,  // the primary's picture, changing in step
 };
 
 extern TSettings Settings;
@@ -54,6 +63,10 @@ inline constexpr size_t kMaxPictureFolderLength = 32767;
 // The proportions' registry value (REG_DWORD, 0 or 1), read and written after the folder,
 // whatever became of it. A value of another type, or none, leaves the setting as it was.
 inline constexpr const char* kKeepProportionsValue = "KeepProportions";
+// The other monitors' choice (REG_DWORD), read and written after the folder in the same way;
+// a value out of range reads as omOwnShow.
+inline constexpr const char* kOtherMonitorsValue = "OtherMonitors";
+int32_t OtherMonitorsFromStored(uint32_t value);
 
 // A field's value as stored: Booleans as 0 or 1, integers unchanged.
 uint32_t StoredValue(const TSettings& s, const TSettingField& f);

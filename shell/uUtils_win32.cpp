@@ -31,6 +31,10 @@ void LoadSettings() {
   } catch (...) {
     // Missing or of another type: the setting keeps what it held.
   }
+  try {
+    Settings.OtherMonitors = OtherMonitorsFromStored(registry.ReadDWord(kOtherMonitorsValue));
+  } catch (...) {
+  }
   if (stopped) std::rethrow_exception(stopped);
 }
 
@@ -50,6 +54,12 @@ void SaveSettings() {
   }
   try {
     registry.WriteDWord(kKeepProportionsValue, Settings.KeepProportions ? 1u : 0u);
+  } catch (...) {
+    if (!stopped) stopped = std::current_exception();
+  }
+  try {
+    registry.WriteDWord(kOtherMonitorsValue,
+                        static_cast<uint32_t>(OtherMonitorsFromStored(static_cast<uint32_t>(Settings.OtherMonitors))));
   } catch (...) {
     if (!stopped) stopped = std::current_exception();
   }

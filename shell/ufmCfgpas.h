@@ -44,6 +44,9 @@ class TfmCfg : public TForm {
   TButton buBrowse{&gbPictures};
   // Below the choice of pictures: how the built-in ones meet the screen's shape.
   TCheckBox cbKeepProportions{&gbPictures};
+  // Beside it: what the monitors other than the primary show.
+  TLabel lbOtherMonitors{&gbPictures};
+  TComboBox cbOtherMonitors{&gbPictures};
 
   // True while the user edits; only then does one of the first two boxes stay checked.
   bool EditsActive = false;
@@ -61,6 +64,7 @@ class TfmCfg : public TForm {
   void rbFolderClick(TObject* Sender);
   void buBrowseClick(TObject* Sender);
   void cbKeepProportionsClick(TObject* Sender);
+  void cbOtherMonitorsChange(TObject* Sender);
   void buOkClick(TObject* Sender);
   void buCancelClick(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
@@ -93,6 +97,10 @@ bool PickFolderWithSystemDialog(HWND owner, const std::wstring& start, std::wstr
 using TPicturesFolderProc = bool (*)(std::wstring& path);
 extern TPicturesFolderProc PicturesFolderProc;
 bool UsersPicturesFolder(std::wstring& path);
+
+// The other monitors' choice shown at each item of the dialog's list, and the item of a choice.
+int32_t OtherMonitorsOfItem(int item);
+int ItemOfOtherMonitors(int32_t choice);
 
 // What the folder's field says while "Photographs in this folder:" is chosen without one.
 extern const wchar_t* const kNoFolderChosen;

@@ -142,6 +142,12 @@ TfmCfg::TfmCfg() {
   Button(buBrowse, "Browse...", 3);
   Place(cbKeepProportions, 12, 70, 220, 20);
   CheckBox(cbKeepProportions, "Keep the photographs' proportions", 4);
+  Place(lbOtherMonitors, 256, 74, 104, 15);
+  lbOtherMonitors.Caption = "On other monitors:";
+  Place(cbOtherMonitors, 364, 69, 127, 100, 5);
+  cbOtherMonitors.TabStop = true;
+  cbOtherMonitors.Items = {"Their own pictures", "The same picture", "Black"};
+  cbOtherMonitors.SetItemIndex(ItemOfOtherMonitors(omOwnShow));
 
   // The picture is part of the form; it sizes the image to itself (75 x 75). Its copy at
   // twice the size is what the image shows above 96 DPI.
@@ -175,6 +181,7 @@ TfmCfg::TfmCfg() {
   rbFolder.OnClick = TNotifyEvent::Of<&TfmCfg::rbFolderClick>(this);
   buBrowse.OnClick = TNotifyEvent::Of<&TfmCfg::buBrowseClick>(this);
   cbKeepProportions.OnClick = TNotifyEvent::Of<&TfmCfg::cbKeepProportionsClick>(this);
+  cbOtherMonitors.OnChange = TNotifyEvent::Of<&TfmCfg::cbOtherMonitorsChange>(this);
 }
 
 bool TfmCfg::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT&) {
@@ -267,6 +274,25 @@ void TfmCfg::buBrowseClick(TObject*) {
 
 void TfmCfg::cbKeepProportionsClick(TObject*) {
   Settings.KeepProportions = cbKeepProportions.Checked();
+}
+
+namespace {
+// The list's order: the default first, black last.
+constexpr int32_t kOtherMonitorsItems[] = {omOwnShow, omSamePicture, omBlack};
+}  // namespace
+
+int32_t OtherMonitorsOfItem(int item) {
+  return item >= 0 && item < 3 ? kOtherMonitorsItems[item] : omOwnShow;
+}
+
+int ItemOfOtherMonitors(int32_t choice) {
+  for (int item = 0; item < 3; ++item)
+    if (kOtherMonitorsItems[item] == choice) return item;
+  return 0;
+}
+
+void TfmCfg::cbOtherMonitorsChange(TObject*) {
+  Settings.OtherMonitors = OtherMonitorsOfItem(cbOtherMonitors.ItemIndex());
 }
 
 void TfmCfg::buOkClick(TObject*) {

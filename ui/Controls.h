@@ -273,6 +273,29 @@ class TTrackBar : public TWinControl {
   int32_t position_ = 0;
 };
 
+// A drop-down list to choose one of its items. Like the check box it never changes its own
+// choice: the user's pick asks the control, which runs OnChange for every change of choice,
+// from the user or from the program. Height is the closed field's and its list's together.
+class TComboBox : public TWinControl {
+ public:
+  using TWinControl::TWinControl;
+  std::vector<std::string> Items;  // set before the window exists
+  TNotifyEvent OnChange;
+  // The chosen item, -1 for none.
+  int ItemIndex() const { return index_; }
+  // An index outside Items chooses none.
+  void SetItemIndex(int index);
+
+ protected:
+  TCreateParams CreateParams() const override;
+  void CreateWnd() override;
+  bool WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  bool Notification(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+ private:
+  int index_ = -1;
+};
+
 // An edit field with up and down buttons for an integer.
 class TSpinEdit : public TWinControl {
  public:

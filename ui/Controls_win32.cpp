@@ -323,6 +323,43 @@ bool TCheckBox::Notification(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
   return true;
 }
 
+// --- TComboBox -------------------------------------------------------------------------------
+
+TWinControl::TCreateParams TComboBox::CreateParams() const {
+  return {L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL, 0};
+}
+
+void TComboBox::CreateWnd() {
+  for (const std::string& item : Items)
+    SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(item).c_str()));
+  SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(index_), 0);
+}
+
+void TComboBox::SetItemIndex(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= Items.size()) index = -1;
+  if (index == index_) return;
+  index_ = index;
+  if (HandleAllocated()) SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  if (OnChange.Assigned()) OnChange(this);
+}
+
+bool TComboBox::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  // Some list implementations swallow every system key; Alt+F4 and Alt+Space must still reach
+  // the window's menu. Alt+Up and Alt+Down stay the list's, to open and close it.
+  if (msg == WM_SYSKEYDOWN && wParam != VK_UP && wParam != VK_DOWN) {
+    result = DefWindowProcW(Handle(), msg, wParam, lParam);
+    return true;
+  }
+  return TWinControl::WndProc(msg, wParam, lParam, result);
+}
+
+bool TComboBox::Notification(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
+  if (msg != WM_COMMAND || HIWORD(wParam) != CBN_SELCHANGE) return false;
+  SetItemIndex(static_cast<int>(SendMessageW(Handle(), CB_GETCURSEL, 0, 0)));
+  result = 0;
+  return true;
+}
+
 // --- TRadioButton ----------------------------------------------------------------------------
 
 // Not an automatic radio button: the control decides every change of state.

@@ -112,11 +112,11 @@ TEST_F(ConfigMode, TheSliderMovedByTheKeyboardIsStoredAtItsLastPosition) {
 
 TEST_F(ConfigMode, ArrowKeysMoveTheFocusSpaceTogglesTheFocusedBoxAndEnterPressesOk) {
   auto dialog = StartDialog();
-  // From OK: Up, back around to "Browse..." and the path field, which keeps its arrows;
-  // Shift+Tab past the pictures group's checked choice to "Exit on mouse move"; Left, back to
-  // "Hide clock"; Down and Right, on to "Exit on mouse move" and the built-in choice; Tab
-  // through the group and Right around to OK.
-  Xdo("key Up Up shift+Tab shift+Tab space Left space Down Right Tab Tab Right Return");
+  // From OK: Up to the other monitors' list, Shift+Tab to the proportions' box, Up back to
+  // "Browse..." and the path field, which keeps its arrows; Shift+Tab past the pictures
+  // group's checked choice to "Exit on mouse move"; Left, back to "Hide clock"; Down and Right,
+  // on to "Exit on mouse move" and the built-in choice; Tab through the group around to OK.
+  Xdo("key Up shift+Tab Up Up shift+Tab shift+Tab space Left space Down Right Tab Tab Tab Tab Tab Return");
   ExpectEndsCleanly(*dialog, "Return on OK");
   TSettings expected;
   expected.HideClock = true;

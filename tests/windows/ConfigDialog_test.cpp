@@ -313,6 +313,8 @@ TEST_F(ConfigDialog, EveryControlSitsInItsGroupWithItsCaptionAndTheRowsKeepTheir
         {"edFolder", &d.edFolder, &d.gbPictures, ""},
         {"buBrowse", &d.buBrowse, &d.gbPictures, "Browse..."},
         {"cbKeepProportions", &d.cbKeepProportions, &d.gbPictures, "Keep the photographs' proportions"},
+        {"lbOtherMonitors", &d.lbOtherMonitors, &d.gbPictures, "On other monitors:"},
+        {"cbOtherMonitors", &d.cbOtherMonitors, &d.gbPictures, "Their own pictures"},
     };
     // A control's rectangle in its parent's client coordinates.
     const auto place = [](TWinControl& c) {
@@ -369,6 +371,8 @@ TEST_F(ConfigDialog, EveryControlSitsInItsGroupWithItsCaptionAndTheRowsKeepTheir
     leftToRight({&d.rbFolder, &d.edFolder, &d.buBrowse});
     stacked({&d.rbBuiltIn, &d.rbFolder, &d.cbKeepProportions});
     EXPECT_GE(place(d.cbKeepProportions).top, place(d.buBrowse).bottom);
+    leftToRight({&d.cbKeepProportions, &d.lbOtherMonitors, &d.cbOtherMonitors});
+    EXPECT_EQ(place(d.cbOtherMonitors).right, place(d.buBrowse).right);
 
     // OK and Close: one size, side by side at the bottom, OK first.
     EXPECT_EQ(ok.left, 168);
@@ -746,6 +750,7 @@ TEST_F(ConfigDialog, TabMovesTheFocusInTabOrderAndSkipsDisabledSmoothing) {
                                                                      {"edFolder", &d.edFolder},
                                                                      {"buBrowse", &d.buBrowse},
                                                                      {"cbKeepProportions", &d.cbKeepProportions},
+                                                                     {"cbOtherMonitors", &d.cbOtherMonitors},
                                                                      {"buOk", &d.buOk}};
     ASSERT_EQ(GetFocus(), d.buOk.Handle());
     for (const auto& [name, control] : order) {
@@ -772,6 +777,7 @@ TEST_F(ConfigDialog, ArrowKeysMoveTheFocusInTabOrderExceptOnTheSliderAndTheDurat
       WPARAM key;
       TWinControl* focus;
       const char* name;
+      bool shift = false;
     };
     const Step steps[] = {
         // Right and Down go on, Left and Up back, around the end of the order.
@@ -779,14 +785,19 @@ TEST_F(ConfigDialog, ArrowKeysMoveTheFocusInTabOrderExceptOnTheSliderAndTheDurat
         {VK_RIGHT, &d.buVisit, "buVisit"},
         {VK_LEFT, &d.buCancel, "buCancel"},
         {VK_UP, &d.buOk, "buOk"},
-        {VK_UP, &d.cbKeepProportions, "cbKeepProportions"},
+        {VK_UP, &d.cbOtherMonitors, "cbOtherMonitors"},
+        // The list keeps its arrows for its choice.
+        {VK_DOWN, &d.cbOtherMonitors, "cbOtherMonitors"},
+        {VK_UP, &d.cbOtherMonitors, "cbOtherMonitors"},
+        {VK_TAB, &d.cbKeepProportions, "cbKeepProportions", true},
         {VK_UP, &d.buBrowse, "buBrowse"},
         {VK_UP, &d.edFolder, "edFolder"},
         // The path field keeps its arrows for its caret.
         {VK_UP, &d.edFolder, "edFolder"},
         {VK_TAB, &d.buBrowse, "buBrowse"},
         {VK_DOWN, &d.cbKeepProportions, "cbKeepProportions"},
-        {VK_DOWN, &d.buOk, "buOk"},
+        {VK_DOWN, &d.cbOtherMonitors, "cbOtherMonitors"},
+        {VK_TAB, &d.buOk, "buOk"},
         {VK_DOWN, &d.buCancel, "buCancel"},
         {VK_DOWN, &d.buVisit, "buVisit"},
         {VK_DOWN, &d.tbSpeed, "tbSpeed"},
@@ -814,7 +825,13 @@ TEST_F(ConfigDialog, ArrowKeysMoveTheFocusInTabOrderExceptOnTheSliderAndTheDurat
     ASSERT_EQ(GetFocus(), d.buOk.Handle());
     int n = 0;
     for (const Step& step : steps) {
+      BYTE keys[256];
+      GetKeyboardState(keys);
+      keys[VK_SHIFT] = step.shift ? 0x80 : 0;
+      SetKeyboardState(keys);
       SendMessageW(GetFocus(), WM_KEYDOWN, step.key, 1);
+      keys[VK_SHIFT] = 0;
+      SetKeyboardState(keys);
       EXPECT_EQ(GetFocus(), step.focus->Handle()) << "step " << n << ": to " << step.name;
       ++n;
     }
@@ -822,6 +839,7 @@ TEST_F(ConfigDialog, ArrowKeysMoveTheFocusInTabOrderExceptOnTheSliderAndTheDurat
     EXPECT_EQ(Text(d.seDuration), "6");
     EXPECT_EQ(Settings.EffectSpeed, 7);
     EXPECT_EQ(Settings.ImageDuration, 6);
+    EXPECT_EQ(Settings.OtherMonitors, omOwnShow) << "down and up again";
     // Moving the focus changes no check mark.
     EXPECT_TRUE(Checked(d.cbShowEff) && Checked(d.cbRotozoom) && Checked(d.cbSmooth));
     EXPECT_FALSE(Checked(d.cbHideClock) || Checked(d.cbMouseMove));
@@ -1029,6 +1047,78 @@ TEST_F(PicturesGroup, KeepProportionsIsWrittenAtOnceStoredByOkAndShownNextTime) 
     Click(d.buCancel);
   });
   EXPECT_EQ(Stored("KeepProportions"), 1u) << "Close stores nothing";
+}
+
+// The other monitors' list: its items in order, each choice written at once, OK storing it
+// after the folder, the next run opening on it; Close stores nothing. A stored value out of
+// range opens on the default.
+void Choose(TComboBox& list, int item) {
+  SendMessageW(list.Handle(), CB_SETCURSEL, static_cast<WPARAM>(item), 0);
+  SendMessageW(GetParent(list.Handle()), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list.Handle()), CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(list.Handle()));
+}
+
+std::wstring Item(TComboBox& list, int item) {
+  wchar_t text[64] = {};
+  SendMessageW(list.Handle(), CB_GETLBTEXT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+TEST_F(PicturesGroup, OtherMonitorsListWritesAtOnceOkStoresAndTheNextRunShowsIt) {
+  PutAll(TSettings{});
+  RunMode([](TfmCfg& d) {
+    ASSERT_EQ(SendMessageW(d.cbOtherMonitors.Handle(), CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(Item(d.cbOtherMonitors, 0), L"Their own pictures");
+    EXPECT_EQ(Item(d.cbOtherMonitors, 1), L"The same picture");
+    EXPECT_EQ(Item(d.cbOtherMonitors, 2), L"Black");
+    EXPECT_EQ(d.cbOtherMonitors.ItemIndex(), 0);
+    const struct {
+      int item;
+      int32_t setting;
+    } choices[] = {{2, omBlack}, {0, omOwnShow}, {1, omSamePicture}};
+    for (const auto& c : choices) {
+      Choose(d.cbOtherMonitors, c.item);
+      EXPECT_EQ(Settings.OtherMonitors, c.setting) << "item " << c.item;
+    }
+    Click(d.buOk);
+  });
+  EXPECT_EQ(Stored("OtherMonitors"), 2u);
+  Settings = TSettings{};
+  RunMode([](TfmCfg& d) {
+    EXPECT_EQ(d.cbOtherMonitors.ItemIndex(), 1);
+    EXPECT_EQ(SendMessageW(d.cbOtherMonitors.Handle(), CB_GETCURSEL, 0, 0), 1);
+    Choose(d.cbOtherMonitors, 2);
+    Click(d.buCancel);
+  });
+  EXPECT_EQ(Stored("OtherMonitors"), 2u) << "Close stores nothing";
+
+  PutDWord("OtherMonitors", 3);
+  Settings = TSettings{};
+  RunMode([](TfmCfg& d) {
+    EXPECT_EQ(d.cbOtherMonitors.ItemIndex(), 0);
+    EXPECT_EQ(Settings.OtherMonitors, omOwnShow);
+    Click(d.buOk);
+  });
+  EXPECT_EQ(Stored("OtherMonitors"), 1u);
+}
+
+// Alt+F4 on the list asks the dialog to close, as on every other control; Alt+Down stays the
+// list's own.
+TEST_F(PicturesGroup, AltF4OnTheOtherMonitorsListClosesTheDialog) {
+  RunMode([](TfmCfg& d) {
+    d.cbOtherMonitors.SetFocus();
+    const auto closeAsked = [&] {
+      MSG msg;
+      return PeekMessageW(&msg, d.Handle(), WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE) && msg.wParam == SC_CLOSE;
+    };
+    constexpr LPARAM kAltDown = 0x20000001;
+    SendMessageW(d.cbOtherMonitors.Handle(), WM_SYSKEYDOWN, VK_DOWN, kAltDown);
+    EXPECT_FALSE(closeAsked());
+    SendMessageW(d.cbOtherMonitors.Handle(), WM_SYSKEYDOWN, VK_UP, kAltDown);
+    SendMessageW(d.cbOtherMonitors.Handle(), WM_SYSKEYDOWN, VK_F4, kAltDown);
+    EXPECT_TRUE(closeAsked());
+  });
+  EXPECT_FALSE(KeyExists());
 }
 
 // --- Choosing the folder without one ----------------------------------------------------------

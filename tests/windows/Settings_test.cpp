@@ -292,5 +292,46 @@ TEST_F(SettingsStore, KeepProportionsMissingOrOfAnotherTypeKeepsItsValue) {
   }
 }
 
+// The other monitors' choice: a DWORD after the folder; 0 to 2 as stored, anything above
+// the default (their own show), which is also what a key without it gives.
+TEST_F(SettingsStore, OtherMonitorsReadsZeroToTwoAndTheDefaultForAnythingElse) {
+  PutAll(TSettings{});
+  EXPECT_EQ(LoadError(), "");
+  EXPECT_EQ(Settings.OtherMonitors, omOwnShow) << "missing";
+  const struct {
+    uint32_t stored;
+    int32_t read;
+  } cases[] = {{0, omBlack}, {1, omOwnShow}, {2, omSamePicture}, {3, omOwnShow}, {0xFFFFFFFFu, omOwnShow}};
+  for (const auto& c : cases) {
+    PutDWord("OtherMonitors", c.stored);
+    Settings.OtherMonitors = -5;
+    EXPECT_EQ(LoadError(), "") << c.stored;
+    EXPECT_EQ(Settings.OtherMonitors, c.read) << c.stored;
+  }
+  const char text[] = "2";
+  PutRaw("OtherMonitors", REG_SZ, text, sizeof text);
+  Settings.OtherMonitors = omBlack;
+  EXPECT_EQ(LoadError(), "");
+  EXPECT_EQ(Settings.OtherMonitors, omBlack) << "of another type: kept";
+}
+
+TEST_F(SettingsStore, OtherMonitorsIsWrittenAfterTheFolderAndAnOutOfRangeOneAsTheDefault) {
+  for (const int32_t value : {omBlack, omOwnShow, omSamePicture}) {
+    Settings.OtherMonitors = value;
+    SaveSettings();
+    EXPECT_EQ(Stored("OtherMonitors"), static_cast<uint32_t>(value));
+  }
+  Settings.OtherMonitors = 9;
+  SaveSettings();
+  EXPECT_EQ(Stored("OtherMonitors"), 1u);
+  // The seven stopping early still leaves the choice read.
+  RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
+  PutDWord("SmoothEnabled", 1);
+  PutDWord("OtherMonitors", 0);
+  Settings = TSettings{};
+  EXPECT_EQ(LoadError(), "Failed to get data for 'RotozoomEnabled'");
+  EXPECT_EQ(Settings.OtherMonitors, omBlack);
+}
+
 }  // namespace
 }  // namespace corvelle
