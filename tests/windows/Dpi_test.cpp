@@ -76,6 +76,20 @@ void ExpectLaidOutFor(TfmCfg& d, int32_t dpi) {
     EXPECT_EQ(r.right - r.left, ScaleForDpi(c.Width, dpi));
     EXPECT_EQ(r.bottom - r.top, ScaleForDpi(c.Height, dpi));
   }
+  {
+    // The other monitors' list: its Height holds the dropped list too, so only its place, its
+    // width and its font are the scaled figures; the closed field stays inside its group.
+    SCOPED_TRACE("cbOtherMonitors");
+    const RECT r = RectIn(d.cbOtherMonitors, d.gbPictures.Handle());
+    EXPECT_EQ(r.left, ScaleForDpi(d.cbOtherMonitors.Left, dpi));
+    EXPECT_EQ(r.top, ScaleForDpi(d.cbOtherMonitors.Top, dpi));
+    EXPECT_EQ(r.right - r.left, ScaleForDpi(d.cbOtherMonitors.Width, dpi));
+    EXPECT_EQ(FontHeight(d.cbOtherMonitors.Handle()), ScaleForDpi(-12, dpi));
+    RECT group;
+    GetClientRect(d.gbPictures.Handle(), &group);
+    EXPECT_LT(r.bottom, group.bottom);
+    EXPECT_GE(r.bottom - r.top, ScaleForDpi(16, dpi)) << "the field is taller than its text";
+  }
   EXPECT_EQ(d.Image1.Width, 75);
   EXPECT_EQ(d.seDuration.Left, 145);
   EXPECT_EQ(FontHeight(d.buOk.Handle()), ScaleForDpi(-12, dpi));
