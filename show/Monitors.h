@@ -23,4 +23,19 @@ struct TMonitor {
 // Without a monitor marked primary, the one holding the point (0, 0) is the primary.
 std::vector<TScreenRect> BlackWindowRects(const std::vector<TMonitor>& monitors);
 
+// The rectangles of the slide shows when every monitor has one: the primary's first (when
+// there is one and it is not empty), then the others as BlackWindowRects gives them.
+std::vector<TScreenRect> ShowRects(const std::vector<TMonitor>& monitors);
+
+// How long after the primary's change show `index` of `shows` changes, in milliseconds: the
+// changes spread evenly over one picture's duration (index 0, the primary, at once). Anything
+// out of range (no shows, an index outside them, a negative duration) gives 0.
+int32_t StaggeredChangeDelay(int32_t index, int32_t shows, int32_t durationMs);
+
+// A picture index below `count` for one monitor: never `current` (the one it shows) nor one of
+// `taken` (the other monitors' pictures) while another is left; with too few pictures, any but
+// `current`; with one picture, 0. random(n) gives a uniform integer below n. -1 when count < 1.
+int32_t DrawPictureForMonitor(int32_t count, int32_t current, const std::vector<int32_t>& taken,
+                              int32_t (*random)(int32_t));
+
 }  // namespace corvelle
