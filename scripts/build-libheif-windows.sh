@@ -5,6 +5,9 @@
 # once: a later run finds the stamp and does nothing.
 #
 #   scripts/build-libheif-windows.sh <install-prefix> <toolchain-file>
+#
+# HEVC=OFF builds libheif without libde265, for a program configured with CORVELLE_HEVC=OFF
+# (into a prefix of its own).
 set -euo pipefail
 . "$(dirname "$0")/debian-source.sh"
 
@@ -23,11 +26,14 @@ cxx=$(command -v $triple-g++-posix || command -v $triple-g++)
 common=(-G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
         -DCMAKE_INSTALL_PREFIX="$prefix" -DCORVELLE_DEPS_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF)
 
-de265=$(fetch_debian_source libde265 "$work")
-cmake -S "$de265" -B "$work/de265-build" "${common[@]}" \
-  -DENABLE_SDL=OFF -DENABLE_DECODER=OFF -DENABLE_ENCODER=OFF >/dev/null
-cmake --build "$work/de265-build" -j "$jobs" >/dev/null
-cmake --install "$work/de265-build" >/dev/null
+hevc=${HEVC:-ON}
+if [ "$hevc" = ON ]; then
+  de265=$(fetch_debian_source libde265 "$work")
+  cmake -S "$de265" -B "$work/de265-build" "${common[@]}" \
+    -DENABLE_SDL=OFF -DENABLE_DECODER=OFF -DENABLE_ENCODER=OFF >/dev/null
+  cmake --build "$work/de265-build" -j "$jobs" >/dev/null
+  cmake --install "$work/de265-build" >/dev/null
+fi
 
 dav1d=$(fetch_debian_source dav1d "$work")
 cat > "$work/cross.meson" <<CROSS
@@ -62,7 +68,7 @@ grep -q 'n_threads = 2' "$heif/libheif/plugins/heif_decoder_dav1d.cc" || { echo 
 PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" \
   cmake -S "$heif" -B "$work/heif-build" "${common[@]}" \
   -DWITH_EXAMPLES=OFF -DENABLE_PLUGIN_LOADING=OFF -DBUILD_TESTING=OFF \
-  -DWITH_LIBDE265=ON -DWITH_DAV1D=ON -DWITH_X265=OFF -DWITH_AOM_DECODER=OFF \
+  -DWITH_LIBDE265="$hevc" -DWITH_DAV1D=ON -DWITH_X265=OFF -DWITH_AOM_DECODER=OFF \
   -DWITH_AOM_ENCODER=OFF -DWITH_RAV1E=OFF -DWITH_SvtEnc=OFF -DWITH_GDK_PIXBUF=OFF \
   -DCMAKE_DISABLE_FIND_PACKAGE_Doxygen=ON >/dev/null
 cmake --build "$work/heif-build" -j "$jobs" >/dev/null

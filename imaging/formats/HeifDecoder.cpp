@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/Exceptions.h"
+#include "imaging/formats/HevcSize.h"
 #include "imaging/formats/Rgba8.h"
 
 namespace corvelle {
@@ -62,9 +63,10 @@ void DecodeHeif(const uint8_t* data, size_t size, THeifFamily family, int64_t ma
   CheckFamily(data, size, family);
   const std::unique_ptr<heif_context, TContextFree> context(heif_context_alloc());
   if (!context) Fail("no context");
-  // Grid pictures are decoded tile after tile on this thread; each decoder's own threads
-  // (one for libde265, two for dav1d in the Windows build) end with the decode.
-  heif_context_set_max_decoding_threads(context.get(), 0);
+  // The tiles of a grid picture (a phone's HEIC is 48 tiles of 512 x 512) are decoded two at
+  // a time; with each decoder's own threads (one for libde265, two for dav1d in the Windows
+  // build) that is at most four, and all of them are joined before the decode returns.
+  heif_context_set_max_decoding_threads(context.get(), 2);
   Check(heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr));
 
   heif_image_handle* rawHandle = nullptr;
@@ -77,6 +79,11 @@ void DecodeHeif(const uint8_t* data, size_t size, THeifFamily family, int64_t ma
   const int64_t codedHeight = heif_image_handle_get_ispe_height(handle.get());
   if (width <= 0 || height <= 0 || width * height > maxPixels || codedWidth * codedHeight > maxPixels)
     Fail("size of " + std::to_string(width) + " x " + std::to_string(height) + " pixels refused");
+  // So are the pictures the HEVC streams declare, at which libde265 allocates (each tile of a
+  // grid, the alpha plane); an AV1 stream's own size is held to the budget by dav1d's limit.
+  const int64_t coded = LargestHevcPicture(data, size);
+  if (coded < 0) Fail("HEVC parameters not readable");
+  if (coded > maxPixels) Fail("HEVC stream of " + std::to_string(coded) + " pixels refused");
   const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
   const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(handle.get()) != 0;
   const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;

@@ -1,8 +1,8 @@
 // WIC through COM: the factory, a stream over the file's bytes, the decoder WIC chooses for
 // them, its first frame converted to 32-bit BGRA and copied in bands.
 #include <initguid.h>  // the WIC class and format identifiers, defined here
-#include <windows.h>
 #include <wincodec.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <string>
@@ -20,8 +20,8 @@ constexpr UINT kBandRows = 64;
 
 // The program decodes these itself; WIC never sees them. Nor icons and cursors, which a
 // folder of photographs holds only as its own decoration.
-constexpr const wchar_t* kOwnExtensions[] = {L".jpg",  L".jpeg", L".jpe",  L".jfif", L".png", L".webp",
-                                             L".heic", L".heif", L".hif",  L".avif", L".ico", L".cur"};
+constexpr const wchar_t* kOwnExtensions[] = {L".jpg",  L".jpeg", L".jpe", L".jfif", L".png", L".webp",
+                                             L".heic", L".heif", L".hif", L".avif", L".ico", L".cur"};
 
 template <typename T>
 class TCom {

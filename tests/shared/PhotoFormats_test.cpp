@@ -18,6 +18,7 @@
 #include "imaging/formats/DecodeCancel.h"
 #include "imaging/formats/ExifOrientation.h"
 #include "imaging/formats/HeifDecoder.h"
+#include "imaging/formats/HevcSize.h"
 #include "imaging/formats/JpegDecoder.h"
 #include "imaging/formats/Rgba8.h"
 #include "imaging/formats/WicDecoder.h"
@@ -86,7 +87,7 @@ struct TFixture {
 const TFixture kFixtures[] = {
     {"webp-lossy.webp", L"a.webp", 12, 255},
     {"webp-lossless.webp", L"a.WEBP", 0, 255},
-    {"webp-alpha.webp", L"a.webp", 0, 128},  // colours at alpha 128 over black
+    {"webp-alpha.webp", L"a.webp", 0, 128},     // colours at alpha 128 over black
     {"webp-animated.webp", L"a.webp", 0, 255},  // the first frame; the second is black
     {"webp-exif6.webp", L"a.webp", 0, 255},     // stored sideways, EXIF orientation 6
     {"heic-8bit.heic", L"a.heic", 12, 255},
@@ -174,10 +175,10 @@ TEST(PhotoFormats, AFileThatIsNotWhatItsNameSaysIsRefused) {
     TPictureKind kind;
   };
   const Case cases[] = {
-      {"heic-8bit.heic", TPictureKind::Avif},     {"avif-8bit.avif", TPictureKind::Heic},
-      {"webp-lossy.webp", TPictureKind::Heic},    {"heic-8bit.heic", TPictureKind::Webp},
-      {"avif-8bit.avif", TPictureKind::Webp},     {"webp-lossless.webp", TPictureKind::Png},
-      {"heic-8bit.heic", TPictureKind::Jpeg},     {"gif-upright.gif", TPictureKind::Webp},
+      {"heic-8bit.heic", TPictureKind::Avif},  {"avif-8bit.avif", TPictureKind::Heic},
+      {"webp-lossy.webp", TPictureKind::Heic}, {"heic-8bit.heic", TPictureKind::Webp},
+      {"avif-8bit.avif", TPictureKind::Webp},  {"webp-lossless.webp", TPictureKind::Png},
+      {"heic-8bit.heic", TPictureKind::Jpeg},  {"gif-upright.gif", TPictureKind::Webp},
       {"bmp-upright.bmp", TPictureKind::Avif},
   };
   for (const Case& c : cases) EXPECT_THROW(Shown(Photo(c.file), c.kind), Exception) << c.file;
@@ -233,12 +234,28 @@ TEST(PhotoFormats, PicturesDeclaringMoreThanTheBudgetAreRefusedFromTheirHeaders)
   }
 }
 
+// A HEVC stream allocates its pictures at the size of its parameter set, whatever the file's
+// size properties say: that size is read, and held to the budget as well.
+TEST(PhotoFormats, HevcStreamSizesAreReadFromTheirParameterSets) {
+  const std::vector<uint8_t> heic = Photo("heic-8bit.heic");
+  EXPECT_EQ(LargestHevcPicture(heic.data(), heic.size()), 64 * 64);  // the grid's one tile
+  const std::vector<uint8_t> avif = Photo("avif-8bit.avif");
+  EXPECT_EQ(LargestHevcPicture(avif.data(), avif.size()), 0);
+  for (size_t n = 0; n < heic.size(); ++n) {
+    const std::vector<uint8_t> part(heic.begin(), heic.begin() + static_cast<ptrdiff_t>(n));
+    const int64_t picture = LargestHevcPicture(part.data(), part.size());
+    EXPECT_TRUE(picture == -1 || picture == 0 || picture == 64 * 64) << n;
+  }
+  // A file whose stream declares a picture far larger than its size properties (found by
+  // fuzzing, 581 bytes asking libde265 for gigabytes) is replayed from tests/fuzz/crashes/.
+}
+
 TEST(PhotoFormats, PngExifChunkTurnsThePictureUpright) {
   // The EXIF chunk (eXIf) comes before the image data; one after it is not read.
-  const std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0,
-                                     0, 0, 0, 0};
-  const std::vector<uint8_t> head = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                     0,    0,   0,   0,   0,    0,    0,    0,    0, 0, 0, 0,  0,   0,   0,   0, 0};
+  const std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3,
+                                     0,   1,   0,  0, 0, 6, 0, 0, 0, 0, 0,    0,    0};
+  const std::vector<uint8_t> head = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0,
+                                     0,    0,   0,   0,   0,    0,    0,    0,    0, 0, 0, 0,  0,   0,   0,   0};
   const auto chunk = [&](const std::string& type, const std::vector<uint8_t>& body) {
     std::vector<uint8_t> c(12 + body.size());  // the CRC at the end, not checked by this reader
     PutBigEndian32(c, 0, static_cast<uint32_t>(body.size()));
@@ -276,12 +293,16 @@ TEST(PictureKindOfName, EveryFormatBuiltIn) {
     TPictureKind kind;
   };
   const Case cases[] = {
-      {L"a.webp", TPictureKind::Webp},     {L"A.WebP", TPictureKind::Webp},
-      {L"a.avif", TPictureKind::Avif},     {L"a.heic", HeicSupported() ? TPictureKind::Heic : TPictureKind::None},
+      {L"a.webp", TPictureKind::Webp},
+      {L"A.WebP", TPictureKind::Webp},
+      {L"a.avif", TPictureKind::Avif},
+      {L"a.heic", HeicSupported() ? TPictureKind::Heic : TPictureKind::None},
       {L"a.HEIF", HeicSupported() ? TPictureKind::Heic : TPictureKind::None},
       {L"a.hif", HeicSupported() ? TPictureKind::Heic : TPictureKind::None},
-      {L"a.webp.txt", TPictureKind::None}, {L"webp", TPictureKind::None},
-      {L"a.avi", TPictureKind::None},      {L"a.heics", TPictureKind::None},
+      {L"a.webp.txt", TPictureKind::None},
+      {L"webp", TPictureKind::None},
+      {L"a.avi", TPictureKind::None},
+      {L"a.heics", TPictureKind::None},
   };
   for (const Case& c : cases) EXPECT_EQ(PictureKindOfName(c.name), c.kind) << std::wstring(c.name).size();
 }
