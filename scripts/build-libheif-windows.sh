@@ -29,6 +29,11 @@ common=(-G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TY
 hevc=${HEVC:-ON}
 if [ "$hevc" = ON ]; then
   de265=$(fetch_debian_source libde265 "$work")
+  # libde265 allocates its pictures at the size a parameter set declares, in the file's
+  # properties or inside its stream, up to 65536 x 65536: none over the program's pixel budget.
+  sed -i 's|  if (pic_width_in_luma_samples > MAX_PICTURE_WIDTH \|\||  if ((uint64_t)pic_width_in_luma_samples * pic_height_in_luma_samples > 200000000) {\n    return DE265_ERROR_CODED_PARAMETER_OUT_OF_RANGE;\n  }\n\n&|' \
+    "$de265/libde265/sps.cc"
+  grep -q '> 200000000' "$de265/libde265/sps.cc" || { echo "libde265 not patched" >&2; exit 1; }
   cmake -S "$de265" -B "$work/de265-build" "${common[@]}" \
     -DENABLE_SDL=OFF -DENABLE_DECODER=OFF -DENABLE_ENCODER=OFF >/dev/null
   cmake --build "$work/de265-build" -j "$jobs" >/dev/null

@@ -13,8 +13,8 @@
 CORVELLE_FUZZ_TARGET(heif_picture) {
   using namespace corvelle;
   if (size < 12) return;
-  const THeifFamily family = heif_has_compatible_brand(data, static_cast<int>(size), "avif") == 1 ? THeifFamily::Avif
-                                                                                                  : THeifFamily::Heic;
+  const THeifFamily family =
+      heif_has_compatible_brand(data, static_cast<int>(size), "avif") == 1 ? THeifFamily::Avif : THeifFamily::Heic;
   TFastDIB screen, decoded;
   screen.Allocate(32, 24, 32);
   try {

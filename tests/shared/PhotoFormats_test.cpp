@@ -246,8 +246,18 @@ TEST(PhotoFormats, HevcStreamSizesAreReadFromTheirParameterSets) {
     const int64_t picture = LargestHevcPicture(part.data(), part.size());
     EXPECT_TRUE(picture == -1 || picture == 0 || picture == 64 * 64) << n;
   }
-  // A file whose stream declares a picture far larger than its size properties (found by
-  // fuzzing, 581 bytes asking libde265 for gigabytes) is replayed from tests/fuzz/crashes/.
+  // A grid's canvas, which libheif allocates at the size its description says, whatever the
+  // size properties: 20000 x 20000 in 16-bit fields.
+  std::vector<uint8_t> grid = heic;
+  const size_t idat = Find(grid, "idat") + 4;
+  grid[idat + 4] = 0x4E, grid[idat + 5] = 0x20, grid[idat + 6] = 0x4E, grid[idat + 7] = 0x20;
+  EXPECT_EQ(LargestHevcPicture(grid.data(), grid.size()), int64_t{20000} * 20000);
+  TFastDIB dest, work;
+  TJpegFriend decoder;
+  dest.Allocate(8, 8, 32);
+  EXPECT_THROW(LoadUserPicture(grid.data(), grid.size(), TPictureKind::Heic, dest, decoder, work), Exception);
+  // Files whose streams or grids declare far more than their size properties (found by
+  // fuzzing: a kilobyte asking for gigabytes) are replayed from tests/fuzz/crashes/.
 }
 
 TEST(PhotoFormats, PngExifChunkTurnsThePictureUpright) {
