@@ -17,6 +17,7 @@
 #include "imaging/FastDIB.h"
 #include "imaging/PictureLoader.h"
 #include "imaging/UserPicture.h"
+#include "imaging/formats/HeifDecoder.h"
 #include "imaging/formats/JpegDecoder.h"
 #include "tools/render/Render.h"
 #include "transitions/uEffects.h"
@@ -536,6 +537,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RenderTest, AFileIsDrawnAsTheFolderShowFillsTheScreenWithIt) {
   const std::string fixtures = std::string(CORVELLE_FIXTURES_DIR) + "/photo/";
   for (const char* name : {"webp-exif6.webp", "heic-10bit.heic", "avif-alpha.avif"}) {
+    if (std::string(name).ends_with(".heic") && !HeicSupported()) continue;
     const TResult r = Render({"picture", "--file", fixtures + name, "--size", "96x40", "--out", In("p.png")});
     ASSERT_EQ(r.Code, 0) << r.Err;
     std::ifstream in(fixtures + name, std::ios::binary);

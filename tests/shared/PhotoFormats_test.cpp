@@ -107,7 +107,10 @@ const TFixture kFixtures[] = {
 TEST(PhotoFormats, EveryFixtureComesOutUpright) {
   for (const TFixture& f : kFixtures) {
     const TPictureKind kind = PictureKindOfName(f.name);
-    ASSERT_NE(kind, TPictureKind::None) << f.file;
+    if (kind == TPictureKind::None) {  // HEIC, in a build without HEVC
+      EXPECT_FALSE(HeicSupported()) << f.file;
+      continue;
+    }
     TFastDIB shown;
     Show(Photo(f.file), kind, shown);
     ExpectUpright(shown, f.tolerance, f.alpha, f.file);
@@ -221,6 +224,7 @@ TEST(PhotoFormats, PicturesDeclaringMoreThanTheBudgetAreRefusedFromTheirHeaders)
   const std::pair<std::vector<uint8_t>*, TPictureKind> cases[] = {
       {&webp, TPictureKind::Webp}, {&heic, TPictureKind::Heic}, {&avif, TPictureKind::Avif}};
   for (const auto& [file, kind] : cases) {
+    if (kind == TPictureKind::Heic && !HeicSupported()) continue;
     TFastDIB dest, work;
     TJpegFriend decoder;
     dest.Allocate(48, 32, 32);
@@ -289,6 +293,7 @@ TEST(PhotoFormats, PngExifChunkTurnsThePictureUpright) {
 
 TEST(PhotoFormats, ADecodeToldToStopStopsWithCancelled) {
   for (const TFixture& f : kFixtures) {
+    if (PictureKindOfName(f.name) == TPictureKind::None) continue;  // HEIC without HEVC
     const std::vector<uint8_t> file = Photo(f.file);
     EXPECT_THROW(Shown(file, PictureKindOfName(f.name), [] { return true; }), EDecodeCancelled) << f.file;
     int asked = 0;
