@@ -14,7 +14,7 @@ jobs=${JOBS:-4}
 max_len=65536
 # The decoders that the targets reach; a new decoder adds its file here.
 coverage_files=(imaging/formats/JpegDecoder.cpp imaging/formats/PngDecoder.cpp imaging/formats/ExifOrientation.cpp
-                imaging/formats/HeifDecoder.cpp imaging/formats/WebpDecoder.cpp imaging/UserPicture.cpp
+                imaging/formats/HeifDecoder.cpp imaging/formats/HevcSize.cpp imaging/formats/WebpDecoder.cpp imaging/UserPicture.cpp
                 imaging/FillPicture.cpp show/PictureList.cpp)
 
 cmake --preset fuzz >/dev/null
