@@ -11,13 +11,7 @@
 set -euo pipefail
 . "$(dirname "$0")/debian-source.sh"
 
-prefix=$(realpath -m "$1")
-toolchain=$(realpath "$2")
-stamp="$prefix/.built"
-[ -f "$stamp" ] && exit 0
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+begin_windows_build "$@"
 jobs=${JOBS:-$(nproc)}
 triple=x86_64-w64-mingw32
 cc=$(command -v $triple-gcc-posix || command -v $triple-gcc)
@@ -78,5 +72,4 @@ PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" \
   -DCMAKE_DISABLE_FIND_PACKAGE_Doxygen=ON >/dev/null
 cmake --build "$work/heif-build" -j "$jobs" >/dev/null
 cmake --install "$work/heif-build" >/dev/null
-touch "$stamp"
-echo "libheif, libde265 and dav1d for Windows installed in $prefix"
+finish_windows_build "libheif, libde265 and dav1d for Windows installed in $prefix"

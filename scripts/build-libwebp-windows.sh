@@ -7,13 +7,7 @@
 set -euo pipefail
 . "$(dirname "$0")/debian-source.sh"
 
-prefix=$(realpath -m "$1")
-toolchain=$(realpath "$2")
-stamp="$prefix/.built"
-[ -f "$stamp" ] && exit 0
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+begin_windows_build "$@"
 jobs=${JOBS:-$(nproc)}
 
 src=$(fetch_debian_source libwebp "$work")
@@ -27,5 +21,4 @@ cmake -S "$src" -B "$work/build" -G "Unix Makefiles" \
   -DWEBP_BUILD_EXTRAS=OFF -DWEBP_USE_THREAD=OFF >/dev/null
 cmake --build "$work/build" -j "$jobs" >/dev/null
 cmake --install "$work/build" >/dev/null
-touch "$stamp"
-echo "libwebp for Windows installed in $prefix"
+finish_windows_build "libwebp for Windows installed in $prefix"
