@@ -310,6 +310,27 @@ TEST_F(FolderShowE2E, BrokenFilesFallBackToTheBuiltInPictures) {
   End(*show);
 }
 
+// Photographs cut short with an end-of-image marker appended, as broken cameras and copies
+// leave them: refused like files that run out, never shown with a grey lower part.
+TEST_F(FolderShowE2E, JpegsEndedEarlyByAnEndOfImageFallBackToTheBuiltInPictures) {
+  const std::vector<uint8_t> photo = Photo("photo-01-water-drop.jpg");
+  size_t sos = 2;
+  while (sos + 3 < photo.size() && !(photo[sos] == 0xFF && photo[sos + 1] == 0xDA)) ++sos;
+  ASSERT_LT(sos + 3, photo.size());
+  const size_t afterScanHeader = sos + 2 + (size_t{photo[sos + 2]} << 8 | photo[sos + 3]);
+  const auto endedAt = [&](size_t size) {
+    std::vector<uint8_t> cut(photo.begin(), photo.begin() + static_cast<ptrdiff_t>(size));
+    cut.push_back(0xFF);
+    cut.push_back(0xD9);
+    return cut;
+  };
+  WriteFile(folder_ + "/half.jpg", endedAt(photo.size() / 2));
+  WriteFile(folder_ + "/scan-header-only.jpg", endedAt(afterScanHeader));
+  auto show = StartShow(WindowsPath(folder_));
+  EXPECT_TRUE(IsBuiltIn(TakeScreenshot()));
+  End(*show);
+}
+
 TEST_F(FolderShowE2E, AMissingFolderFallsBackToTheBuiltInPictures) {
   auto show = StartShow(WindowsPath(folder_ + "/gone"));
   EXPECT_TRUE(IsBuiltIn(TakeScreenshot()));
