@@ -3,8 +3,11 @@
 #include "base/Exceptions.h"
 #include "imaging/FillPicture.h"
 #include "imaging/formats/ExifOrientation.h"
+#include "imaging/formats/HeifDecoder.h"
 #include "imaging/formats/PixelBudget.h"
 #include "imaging/formats/PngDecoder.h"
+#include "imaging/formats/WebpDecoder.h"
+#include "imaging/formats/WicDecoder.h"
 
 namespace corvelle {
 namespace {
@@ -35,6 +38,14 @@ struct TBuiltInSettingsAgain {
 TPictureKind PictureKindOfName(const std::wstring& name) {
   if (EndsWithNoCase(name, L".jpg") || EndsWithNoCase(name, L".jpeg")) return TPictureKind::Jpeg;
   if (EndsWithNoCase(name, L".png")) return TPictureKind::Png;
+  if (EndsWithNoCase(name, L".webp")) return TPictureKind::Webp;
+  if (EndsWithNoCase(name, L".heic") || EndsWithNoCase(name, L".heif") || EndsWithNoCase(name, L".hif"))
+    return HeicSupported() ? TPictureKind::Heic : TPictureKind::None;
+  if (EndsWithNoCase(name, L".avif")) return TPictureKind::Avif;
+  const std::vector<std::wstring>& wic = WicExtensions();
+  for (size_t i = 0; i < wic.size(); ++i)
+    if (EndsWithNoCase(name, wic[i].c_str()))
+      return static_cast<TPictureKind>(static_cast<int>(TPictureKind::Wic) + static_cast<int>(i));
   return TPictureKind::None;
 }
 
@@ -43,6 +54,7 @@ void LoadUserPicture(const uint8_t* data, size_t size, TPictureKind kind, TFastD
   if (control.Cancelled()) throw TDecodeAbandoned();
   if (!data || size == 0) throw Exception("Empty picture file");
   int orientation = kOrientationUpright;
+  const int wicIndex = static_cast<int>(kind) - static_cast<int>(TPictureKind::Wic);
   if (kind == TPictureKind::Jpeg) {
     const TBuiltInSettingsAgain reset{decoder};
     decoder.SetScaleDenominator(1);
@@ -60,10 +72,20 @@ void LoadUserPicture(const uint8_t* data, size_t size, TPictureKind kind, TFastD
     decoder.LoadBitmapInto(decodeBuffer);
   } else if (kind == TPictureKind::Png) {
     DecodePng(data, size, kPixelBudget, decodeBuffer, control);
+    orientation = PngExifOrientation(data, size);
+  } else if (kind == TPictureKind::Webp) {
+    DecodeWebp(data, size, kPixelBudget, decodeBuffer, orientation, control);
+  } else if (kind == TPictureKind::Heic || kind == TPictureKind::Avif) {
+    // libheif has already turned and mirrored the picture as its own properties say.
+    DecodeHeif(data, size, kind == TPictureKind::Heic ? THeifFamily::Heic : THeifFamily::Avif, kPixelBudget,
+               decodeBuffer, control);
+  } else if (wicIndex >= 0 && static_cast<size_t>(wicIndex) < WicExtensions().size()) {
+    DecodeWic(data, size, WicExtensions()[static_cast<size_t>(wicIndex)], kPixelBudget, decodeBuffer, orientation,
+              control);
   } else {
     throw Exception("Not a picture file");
   }
-  if (control.Cancelled()) throw TDecodeAbandoned();
+  ThrowIfCancelled(control);
   FillPicture(decodeBuffer, orientation, Dest);
 }
 

@@ -76,8 +76,9 @@ void RunShowMode() {
   ShowWindow(Application.Handle(), SW_HIDE);
   ShowWindow(fmParent->Handle(), SW_HIDE);
   Application.Run();
-  // No thread outlives the show: a load under way is abandoned; one that cannot be stopped at
-  // once does not hold up the end of the process.
+  // A load under way is abandoned (the decoders check the flag every row) and the worker
+  // joined; only a file read still under way after 50 ms, which cannot be interrupted, is
+  // left to the end of the process rather than holding it up.
   if (fmSlideShow) fmSlideShow->StopPictureWorker(std::chrono::milliseconds(50));
 }
 

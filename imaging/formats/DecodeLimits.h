@@ -72,4 +72,9 @@ class TDecodeAbandoned : public Exception {
   TDecodeAbandoned() : Exception("Decoding abandoned") {}
 };
 
+// For decoders that ask between pieces of their work (rows, bands, chunks of input).
+inline void ThrowIfCancelled(const TDecodeControl& control) {
+  if (control.Cancelled()) throw TDecodeAbandoned();
+}
+
 }  // namespace corvelle

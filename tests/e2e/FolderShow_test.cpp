@@ -257,11 +257,75 @@ TEST_F(FolderShowE2E, APortraitPhotoFillsTheScreenUpright) {
   End(*show);
 }
 
+// One file of each format the program decodes itself, and a TIFF for the system's decoders,
+// each stored its own way (lossy, 10 bits, alpha, sideways with an orientation tag): every
+// one reaches the screen exactly as the native core makes it. The TIFF holds the same upright
+// pixels as the lossless WebP, which stands in for it natively, where there is no WIC.
+TEST_F(FolderShowE2E, EveryFormatReachesTheScreen) {
+  const std::string photos = std::string(CORVELLE_SOURCE_DIR) + "/tests/fixtures/photo/";
+  struct TFile {
+    const char* fixture;
+    const char* name;
+    const char* expectedFrom;
+    TPictureKind kind;
+  };
+  const TFile files[] = {
+      {"webp-lossy.webp", "a.webp", "webp-lossy.webp", TPictureKind::Webp},
+      {"heic-10bit.heic", "b.HEIC", "heic-10bit.heic", TPictureKind::Heic},
+      {"avif-alpha.avif", "c.avif", "avif-alpha.avif", TPictureKind::Avif},
+      {"tiff-orient6.tif", "d.tif", "webp-lossless.webp", TPictureKind::Webp},
+  };
+  for (const TFile& f : files) WriteFile(folder_ + "/" + f.name, ReadFile(photos + f.fixture));
+
+  TSettings s;
+  s.HideClock = true;
+  s.ImageDuration = 1;
+  s.EffectSpeed = 10;
+  RegWriteSettings(s);
+  RegWriteString("PictureFolder", WindowsPath(folder_));
+  WineProcess show({ScrPath(), "/s"});
+  ASSERT_TRUE(WaitForWindow(kShowWindow, 30s));
+  std::vector<std::vector<uint8_t>> expected;
+  std::vector<bool> seen(std::size(files), false);
+  for (int tries = 0; tries < 150 && std::find(seen.begin(), seen.end(), false) != seen.end(); ++tries) {
+    const Screenshot shot = TakeScreenshot();
+    if (expected.empty())
+      for (const TFile& f : files)
+        expected.push_back(ExpectedOwn(ReadFile(photos + f.expectedFrom), f.kind, shot.width, shot.height));
+    for (size_t i = 0; i < expected.size(); ++i)
+      if (expected[i] == shot.rgb) seen[i] = true;
+    Sleep(300ms);
+  }
+  for (size_t i = 0; i < std::size(files); ++i) EXPECT_TRUE(seen[i]) << files[i].name << " never shown as expected";
+  End(show);
+}
+
 TEST_F(FolderShowE2E, BrokenFilesFallBackToTheBuiltInPictures) {
   const std::vector<uint8_t> photo = Photo("photo-01-water-drop.jpg");
   WriteFile(folder_ + "/empty.jpg", {});
   WriteFile(folder_ + "/cut.jpg", std::vector<uint8_t>(photo.begin(), photo.begin() + 2000));
   WriteFile(folder_ + "/not-a-png.png", photo);
+  auto show = StartShow(WindowsPath(folder_));
+  EXPECT_TRUE(IsBuiltIn(TakeScreenshot()));
+  End(*show);
+}
+
+// Photographs cut short with an end-of-image marker appended, as broken cameras and copies
+// leave them: refused like files that run out, never shown with a grey lower part.
+TEST_F(FolderShowE2E, JpegsEndedEarlyByAnEndOfImageFallBackToTheBuiltInPictures) {
+  const std::vector<uint8_t> photo = Photo("photo-01-water-drop.jpg");
+  size_t sos = 2;
+  while (sos + 3 < photo.size() && !(photo[sos] == 0xFF && photo[sos + 1] == 0xDA)) ++sos;
+  ASSERT_LT(sos + 3, photo.size());
+  const size_t afterScanHeader = sos + 2 + (size_t{photo[sos + 2]} << 8 | photo[sos + 3]);
+  const auto endedAt = [&](size_t size) {
+    std::vector<uint8_t> cut(photo.begin(), photo.begin() + static_cast<ptrdiff_t>(size));
+    cut.push_back(0xFF);
+    cut.push_back(0xD9);
+    return cut;
+  };
+  WriteFile(folder_ + "/half.jpg", endedAt(photo.size() / 2));
+  WriteFile(folder_ + "/scan-header-only.jpg", endedAt(afterScanHeader));
   auto show = StartShow(WindowsPath(folder_));
   EXPECT_TRUE(IsBuiltIn(TakeScreenshot()));
   End(*show);

@@ -3,14 +3,15 @@
 # decoder's test fixtures: small (a few kB), and between them every coding the decoder meets
 # (baseline and progressive, 4:2:0, 4:2:2, 4:4:4, greyscale, restart markers, arithmetic,
 # optimised tables); and those of the user's pictures (PNG of every colour type, JPEG with each
-# EXIF orientation), the EXIF reader and the folder listing. Seeds are named seed-*; the other files of a corpus are what fuzzing found.
+# EXIF orientation), the EXIF reader and the folder listing, and the HEIF and WebP pictures (the
+# decoders' fixtures). Seeds are named seed-*; the other files of a corpus are what fuzzing found.
 # Needs djpeg and cjpeg (libjpeg-turbo-progs), convert (ImageMagick) and python3.
 set -euo pipefail
 cd "$(dirname "$0")"
 top=../..
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-for t in jpeg_picture jpeg_mask user_picture exif_orientation folder_listing; do
+for t in jpeg_picture jpeg_mask user_picture exif_orientation folder_listing heif_picture webp_picture; do
   mkdir -p corpus/$t
   rm -f corpus/$t/seed-*
 done
@@ -196,3 +197,12 @@ perl -e '
   my $scan = substr($d, $s[1], $s[2] - $s[1]);
   substr($d, length($d) - 2, 0) = $scan x 300;
   open(my $o, ">:raw", $ARGV[1]) or die; print $o $d;' "$tmp/flat.jpg" corpus/user_picture/seed-flat-repeated-scans.jpg
+
+# HEIC and AVIF (8 and 10 bits, alpha, rotation and mirror), WebP (lossy, lossless, alpha,
+# animated, with EXIF): the fixtures of the decoders' tests.
+for f in "$top"/tests/fixtures/photo/*.heic "$top"/tests/fixtures/photo/*.avif; do
+  cp "$f" corpus/heif_picture/seed-"$(basename "$f")"
+done
+for f in "$top"/tests/fixtures/photo/*.webp; do
+  cp "$f" corpus/webp_picture/seed-"$(basename "$f")"
+done
