@@ -7,6 +7,7 @@
 #include "shell/Settings.h"
 #include "shell/uUtils.h"
 #include "show/ClockLayout.h"
+#include "show/ShownHistory_win32.h"
 #include "show/ufmMain.h"
 #include "ui/Dpi.h"
 
@@ -40,7 +41,11 @@ void TfmSlideShow::FormCreate(TObject*) {
   FirstShow = true;
   // The buffers are members, created empty with the form; only the decoder is made here.
   JpegDecoder = new TJpegFriend();
-  if (!Settings.PictureFolder.empty()) PictureList = new TPictureList(PlatformFileSystem(), Settings.PictureFolder);
+  if (!Settings.PictureFolder.empty()) {
+    PictureList = new TPictureList(PlatformFileSystem(), Settings.PictureFolder);
+    static TFileHistoryStore history;  // holds no state of its own
+    PictureList->KeepHistory(history);
+  }
 }
 
 void TfmSlideShow::FormCanResize(TObject*, int32_t& NewWidth, int32_t& NewHeight, bool&) {

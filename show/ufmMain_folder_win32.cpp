@@ -28,7 +28,10 @@ bool TfmSlideShow::LoadFolderPicture(TFastDIB& Dest) {
       PictureList->Advance(kEntriesPerStep);
       entries += kEntriesPerStep;
     }
-    const std::wstring path = PictureList->Draw(CurrentPath);
+    std::wstring path = PictureList->Draw(CurrentPath);
+    // No unshown picture found in this change's share of the walk: one shown before, rather
+    // than a built-in one.
+    if (path.empty() && entries >= kEntriesPerChange) path = PictureList->DrawAgain(CurrentPath);
     if (path.empty()) {
       // A whole walk without a single picture: a missing or unreachable folder, or one
       // without pictures. The built-in collection takes over for good.
@@ -47,6 +50,7 @@ bool TfmSlideShow::LoadFolderPicture(TFastDIB& Dest) {
         throw Exception("Picture file not readable");
       LoadUserPicture(data.data(), data.size(), PictureKindOfName(path), Dest, *JpegDecoder, DecodeBuffer);
       CurrentPath = path;
+      PictureList->Shown(path);
       CurrentIndex = -1;  // no built-in picture is on screen
       return true;
     } catch (const std::exception&) {
@@ -61,7 +65,7 @@ bool TfmSlideShow::HoldsOnlyPicture() {
   // Walked on a little, so that pictures added to the folder meanwhile are found.
   PictureList->Advance(kEntriesPerStep);
   return PictureList->CompletedWalks() > 0 && PictureList->Known() == 1 &&
-         PictureList->Draw(CurrentPath) == CurrentPath;
+         PictureList->DrawAgain(CurrentPath) == CurrentPath;
 }
 
 }  // namespace corvelle

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/Random.h"
+#include "show/FindData.h"
 #include "show/PictureList.h"
 #include "tests/shared/ListedDirectory.h"
 
@@ -80,6 +81,53 @@ TEST(PictureList, TakesPicturesInSubfoldersAndLeavesTheRest) {
   EXPECT_EQ(AllDrawn(list, 200),
             (std::set<std::wstring>{L"C:\\P\\a.jpg", L"C:\\P\\B.JPEG", L"C:\\P\\c.Png", L"C:\\P\\sub\\e.jpg",
                                     L"C:\\P\\sub\\deeper\\f \u65e5\u672c.png"}));
+}
+
+// Each kind of entry as the Win32 find data gives it, once as a folder holding a picture and
+// once as a picture: what the walk takes.
+TEST(PictureList, LinksAreLeftOutCloudFoldersWalkedOnlineOnlyFilesNeverOpened) {
+  using namespace findattr;
+  struct TCase {
+    const char* What;
+    uint32_t Attributes;
+    uint32_t Tag;
+    bool FolderWalked;
+    bool FileShown;
+  };
+  const TCase cases[] = {
+      {"plain", 0x80, 0, true, true},
+      {"read-only, archive", 0x21, 0, true, true},
+      {"junction", kReparsePoint, kTagMountPoint, false, false},
+      {"symbolic link", kReparsePoint, kTagSymlink, false, false},
+      {"Linux symbolic link", kReparsePoint, kTagLxSymlink, false, false},
+      {"cloud, available here", kReparsePoint, kTagCloud, true, true},
+      {"cloud variant, pinned", kReparsePoint | 0x80000, 0x9000F01A, true, true},
+      {"cloud, online only", kReparsePoint | kRecallOnDataAccess, 0x9000601A, true, false},
+      {"cloud, recalled on open", kReparsePoint | kRecallOnOpen, kTagCloud, true, false},
+      {"offline (remote storage)", kOffline, 0, true, false},
+      {"deduplicated file", kReparsePoint, 0x80000013, true, true},
+      {"tag without the reparse attribute", 0x20, kTagSymlink, true, true},
+      {"hidden", kHidden, 0, false, false},
+      {"system", kSystem, 0, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TFakeFileSystem fs;
+    TDirEntry folder{L"sub"}, file{L"p.jpg"};
+    SetEntryFlags(c.Attributes | kDirectory, c.Tag, folder);
+    SetEntryFlags(c.Attributes, c.Tag, file);
+    ASSERT_TRUE(folder.Directory);
+    ASSERT_FALSE(file.Directory);
+    fs.Directories[L"C:\\P"] = {folder, file};
+    fs.Directories[L"C:\\P\\sub"] = {File(L"inside.jpg")};
+    TPictureList list(fs, L"C:\\P");
+    list.AdvanceToEndOfWalk(100);
+    EXPECT_EQ(fs.Opened, c.FolderWalked ? 2 : 1);
+    std::set<std::wstring> expected;
+    if (c.FolderWalked) expected.insert(L"C:\\P\\sub\\inside.jpg");
+    if (c.FileShown) expected.insert(L"C:\\P\\p.jpg");
+    EXPECT_EQ(AllDrawn(list, 50), expected);
+  }
 }
 
 TEST(PictureList, NeverTheSamePictureTwiceInARow) {
