@@ -8,8 +8,7 @@ void SetEntryFlags(uint32_t attributes, uint32_t reparseTag, TDirEntry& entry) {
   entry.Hidden = (attributes & kHidden) != 0;
   entry.System = (attributes & kSystem) != 0;
   const bool reparse = (attributes & kReparsePoint) != 0;
-  entry.Reparse =
-      reparse && (reparseTag == kTagMountPoint || reparseTag == kTagSymlink || reparseTag == kTagLxSymlink);
+  entry.Reparse = reparse && (reparseTag == kTagMountPoint || reparseTag == kTagSymlink || reparseTag == kTagLxSymlink);
   entry.OnlineOnly = (attributes & (kOffline | kRecallOnOpen | kRecallOnDataAccess)) != 0;
 }
 

@@ -99,8 +99,7 @@ bool TShownHistory::Parse(const uint8_t* data, size_t size) {
   keys_.clear();
   Carried.clear();
   if (!data || size < kHeaderBytes + 4 + 8 || size > kMaxFileBytes) return false;
-  if (Get(data, 4) != kMagic || Get(data + 4, 4) != kVersion || Get(data + 8, 8) != library_)
-    return false;
+  if (Get(data, 4) != kMagic || Get(data + 4, 4) != kVersion || Get(data + 8, 8) != library_) return false;
   const uint64_t count = Get(data + 16, 8);
   if (count > kMaxEntries || size < kHeaderBytes + 8 * count + 4 + 8) return false;
   if (Fnv(kFnvOffset, data, size - 8) != Get(data + size - 8, 8)) return false;

@@ -38,7 +38,8 @@ class TShownHistory {
   static constexpr size_t kHeaderBytes = 24;  // magic, version, library key, count
   static constexpr size_t kMaxCarried = 32;
   static constexpr size_t kMaxPathUnits = 32767;
-  static constexpr size_t kMaxFileBytes = kHeaderBytes + 8 * kMaxEntries + 4 + kMaxCarried * (2 + 2 * kMaxPathUnits) + 8;
+  static constexpr size_t kMaxFileBytes =
+      kHeaderBytes + 8 * kMaxEntries + 4 + kMaxCarried * (2 + 2 * kMaxPathUnits) + 8;
 
   explicit TShownHistory(uint64_t library = 0) : library_(library) {}
 

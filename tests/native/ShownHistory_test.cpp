@@ -173,7 +173,13 @@ TEST(ShownHistory, ABrokenOrForeignFileIsAFreshRound) {
       {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 24), written.Library(), false},
       {"torn in an entry", std::vector<uint8_t>(good.begin(), good.begin() + 100), written.Library(), false},
       {"check sum missing", std::vector<uint8_t>(good.begin(), good.end() - 8), written.Library(), false},
-      {"one byte more", [&] { auto d = good; d.push_back(0); return d; }(), written.Library(), false},
+      {"one byte more",
+       [&] {
+         auto d = good;
+         d.push_back(0);
+         return d;
+       }(),
+       written.Library(), false},
       {"magic", flipped(0), written.Library(), false},
       {"version", flipped(4), written.Library(), false},
       {"count", flipped(16), written.Library(), false},
