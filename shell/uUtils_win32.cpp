@@ -26,6 +26,10 @@ void LoadSettings() {
     stopped = std::current_exception();
   }
   if (auto folder = registry.ReadString(kPictureFolderValue, kMaxPictureFolderLength)) Settings.PictureFolder = *folder;
+  Settings.MorePictureFolders.clear();
+  for (size_t n = 2; n <= kMaxPictureFolders; ++n)
+    if (auto folder = registry.ReadString(PictureFolderValue(n), kMaxPictureFolderLength); folder && !folder->empty())
+      Settings.MorePictureFolders.push_back(*folder);
   if (stopped) std::rethrow_exception(stopped);
 }
 
@@ -39,6 +43,12 @@ void SaveSettings() {
     stopped = std::current_exception();
   }
   registry.WriteString(kPictureFolderValue, Settings.PictureFolder);
+  // The others in order from PictureFolder2; values beyond them, of a longer list stored
+  // before, are removed.
+  size_t n = 2;
+  for (const std::wstring& folder : Settings.MorePictureFolders)
+    if (!folder.empty() && n <= kMaxPictureFolders) registry.WriteString(PictureFolderValue(n++), folder);
+  for (; n <= kMaxPictureFolders; ++n) registry.DeleteValue(PictureFolderValue(n));
   if (stopped) std::rethrow_exception(stopped);
 }
 

@@ -13,10 +13,16 @@ bool IsPictureName(const std::wstring& name) {
 }
 
 TPictureList::TPictureList(TFileSystem& files, std::wstring root, size_t sampleSize)
-    : files_(files), root_(std::move(root)), sampleSize_(std::max<size_t>(sampleSize, 1)) {
-  // A trailing separator would double in every path.
-  while (root_.size() > 1 && (root_.back() == L'\\' || root_.back() == L'/') && root_[root_.size() - 2] != L':')
-    root_.pop_back();
+    : TPictureList(files, std::vector<std::wstring>{std::move(root)}, sampleSize) {}
+
+TPictureList::TPictureList(TFileSystem& files, std::vector<std::wstring> roots, size_t sampleSize)
+    : files_(files), sampleSize_(std::max<size_t>(sampleSize, 1)) {
+  for (std::wstring& root : roots) {
+    // A trailing separator would double in every path.
+    while (root.size() > 1 && (root.back() == L'\\' || root.back() == L'/') && root[root.size() - 2] != L':')
+      root.pop_back();
+    if (!root.empty()) roots_.push_back({std::move(root)});
+  }
 }
 
 std::wstring TPictureList::Join(const std::wstring& directory, const std::wstring& name) const {
@@ -31,7 +37,22 @@ void TPictureList::StartWalk() {
   unshownSample_.clear();
   foundInWalk_ = 0;
   unshownInWalk_ = 0;
-  if (auto reader = files_.OpenDirectory(root_)) stack_.push_back({root_, std::move(reader)});
+  nextRoot_ = 0;
+}
+
+void TPictureList::OpenRoot(size_t index) {
+  TRoot& root = roots_[index];
+  if (root.Skip > 0) {
+    --root.Skip;
+    return;
+  }
+  if (auto reader = files_.OpenDirectory(root.Path)) {
+    root.BackOff = 0;
+    stack_.push_back({root.Path, std::move(reader)});
+  } else {
+    root.BackOff = std::min<uint32_t>(root.BackOff ? 2 * root.BackOff : 1, 32);
+    root.Skip = root.BackOff;
+  }
 }
 
 void TPictureList::EndWalk() {
@@ -72,12 +93,16 @@ void TPictureList::Advance(size_t entries) {
   while (entries > 0) {
     if (!walking_) {
       StartWalk();
-      --entries;  // opening the folder counts as one entry, so a missing one cannot spin
       continue;
     }
     if (stack_.empty()) {
-      EndWalk();
-      return;
+      if (nextRoot_ >= roots_.size()) {
+        EndWalk();
+        return;
+      }
+      OpenRoot(nextRoot_++);
+      --entries;  // opening a folder counts as one entry, so missing ones cannot spin
+      continue;
     }
     TDirEntry entry;
     TOpenDirectory& top = stack_.back();
@@ -105,7 +130,9 @@ void TPictureList::AdvanceToEndOfWalk(size_t entries) {
 
 void TPictureList::KeepHistory(THistoryStore& store) {
   store_ = &store;
-  history_ = TShownHistory(TShownHistory::LibraryKey({root_}));
+  std::vector<std::wstring> paths;
+  for (const TRoot& root : roots_) paths.push_back(root.Path);
+  history_ = TShownHistory(TShownHistory::LibraryKey(paths));
   std::vector<uint8_t> data;
   if (store.Load(TShownHistory::kMaxFileBytes, data)) history_.Parse(data.data(), data.size());
   carried_ = std::move(history_.Carried);

@@ -1,4 +1,4 @@
-// The pictures of the user's folder: the JPEG and PNG files in it and in its subfolders,
+// The pictures of the user's folders: the JPEG and PNG files in them and in their subfolders,
 // hidden and system files, links, and cloud files not on this machine left out.
 //
 // The folder is walked a bounded number of entries at a time, so that a folder of tens of
@@ -6,6 +6,10 @@
 // kept: a uniform reservoir sample of each full walk, so memory stays the same however many
 // files the folder holds. Pictures are drawn from the sample of the last complete walk (from
 // the growing one until the first walk is complete) while the next walk goes on.
+//
+// A walk goes through the folders in turn. A folder that cannot be opened (missing, a share
+// that is offline) is tried again after 1, 2, 4 ... up to 32 walks, so that one that takes
+// long to fail costs that time rarely, and the other folders go on.
 //
 // With a history kept (KeepHistory), the draw is a fair shuffle: each walk also keeps a
 // sample of the pictures not shown in this round, and the draw takes only those. A round
@@ -29,6 +33,8 @@ class TPictureList {
  public:
   // sampleSize: how many paths are kept at most.
   TPictureList(TFileSystem& files, std::wstring root, size_t sampleSize = 512);
+  // Several folders, walked in this order; the library is these folders in this order.
+  TPictureList(TFileSystem& files, std::vector<std::wstring> roots, size_t sampleSize = 512);
 
   // Walks on by up to `entries` directory entries, stopping early where a walk ends; the
   // next call starts the next walk.
@@ -65,6 +71,7 @@ class TPictureList {
     std::unique_ptr<TDirectoryReader> Reader;
   };
   void StartWalk();
+  void OpenRoot(size_t index);
   void EndWalk();
   void Offer(std::wstring path);
   const std::vector<std::wstring>& Pool() const { return completedWalks_ ? ready_ : sample_; }
@@ -76,7 +83,13 @@ class TPictureList {
   std::wstring Join(const std::wstring& directory, const std::wstring& name) const;
 
   TFileSystem& files_;
-  std::wstring root_;
+  struct TRoot {
+    std::wstring Path;
+    uint32_t Skip = 0;     // walks left before the next try, after a failed opening
+    uint32_t BackOff = 0;  // walks skipped after the last failure
+  };
+  std::vector<TRoot> roots_;
+  size_t nextRoot_ = 0;
   size_t sampleSize_;
   std::vector<TOpenDirectory> stack_;
   bool walking_ = false;

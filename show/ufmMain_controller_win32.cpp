@@ -42,7 +42,7 @@ void TfmSlideShow::FormCreate(TObject*) {
   // The buffers are members, created empty with the form; only the decoder is made here.
   JpegDecoder = new TJpegFriend();
   if (!Settings.PictureFolder.empty()) {
-    PictureList = new TPictureList(PlatformFileSystem(), Settings.PictureFolder);
+    PictureList = new TPictureList(PlatformFileSystem(), PictureFolders(Settings));
     static TFileHistoryStore history;  // holds no state of its own
     PictureList->KeepHistory(history);
   }

@@ -181,6 +181,42 @@ TEST(PictureList, AMissingFolderEndsEveryWalkWithNothing) {
   EXPECT_EQ(list.Draw(L""), L"");
 }
 
+TEST(PictureList, SeveralFoldersWithOneMissingOrOfflineShowTheOthers) {
+  RandSeed(9);
+  TFakeFileSystem fs;
+  fs.Directories[L"C:\\Pictures"] = {File(L"a.jpg"), Dir(L"2024")};
+  fs.Directories[L"C:\\Pictures\\2024"] = {File(L"b.jpg")};
+  fs.Directories[L"E:\\Camera"] = {File(L"c.png")};
+  TPictureList list(fs, std::vector<std::wstring>{L"C:\\Pictures\\", L"\\\\nas\\photos", L"E:\\Camera"});
+  list.AdvanceToEndOfWalk(100);
+  EXPECT_EQ(list.PicturesFound(), 3u);
+  EXPECT_EQ(AllDrawn(list, 100),
+            (std::set<std::wstring>{L"C:\\Pictures\\a.jpg", L"C:\\Pictures\\2024\\b.jpg", L"E:\\Camera\\c.png"}));
+  // The missing folder is tried again after 1, 2, 4 ... walks, not on every one.
+  struct TCounting final : public TFileSystem {
+    TFileSystem& Inner;
+    int Missing = 0;
+    explicit TCounting(TFileSystem& inner) : Inner(inner) {}
+    std::unique_ptr<TDirectoryReader> OpenDirectory(const std::wstring& path) override {
+      auto reader = Inner.OpenDirectory(path);
+      if (!reader) ++Missing;
+      return reader;
+    }
+    bool ReadFile(const std::wstring&, size_t, std::vector<uint8_t>&) override { return false; }
+    wchar_t Separator() const override { return L'\\'; }
+  } counting(fs);
+  TPictureList again(counting, std::vector<std::wstring>{L"\\\\nas\\photos", L"E:\\Camera"});
+  for (int walk = 0; walk < 100; ++walk) again.AdvanceToEndOfWalk(100);
+  EXPECT_EQ(again.CompletedWalks(), 100u);
+  EXPECT_EQ(again.PicturesFound(), 1u);
+  EXPECT_LE(counting.Missing, 8);  // at walks 1, 3, 6, 11, 20, 37, 70
+  EXPECT_GE(counting.Missing, 5);
+  // Back again, the share is walked at its next try.
+  fs.Directories[L"\\\\nas\\photos"] = {File(L"d.jpg")};
+  for (int walk = 0; walk < 40; ++walk) again.AdvanceToEndOfWalk(100);
+  EXPECT_EQ(again.PicturesFound(), 2u);
+}
+
 TEST(PictureList, AHugeFolderIsWalkedInBoundedStepsWithABoundedSample) {
   RandSeed(3);
   TFakeFileSystem fs;
