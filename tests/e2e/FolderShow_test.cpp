@@ -17,6 +17,7 @@
 #include "imaging/FillPicture.h"
 #include "imaging/PictureLoader.h"
 #include "imaging/UserPicture.h"
+#include "show/ShownHistory.h"
 
 namespace corvelle::e2e {
 namespace {
@@ -172,6 +173,39 @@ TEST_F(FolderShowE2E, ShowsOneOfTheFolderPicturesFilledAndCropped) {
     if (ExpectedOwn(*files[i], TPictureKind::Jpeg, shot.width, shot.height) == shot.rgb) matched = static_cast<int>(i);
   EXPECT_GE(matched, 0) << "the screen is none of the folder's pictures filled to it";
   End(*show);
+}
+
+// Two folders of one photograph each: the show's two pictures are one of each (two in a row
+// always differ), the screen holds one of them, and the shuffle's history in the local
+// application data records both under the library of these two folders.
+TEST_F(FolderShowE2E, ShowsPicturesFromTwoFoldersAndKeepsTheirHistory) {
+  const std::string second = base_ + "/Kamera";
+  ASSERT_EQ(mkdir(second.c_str(), 0700), 0);
+  const std::vector<uint8_t> one = Photo("photo-01-water-drop.jpg");
+  const std::vector<uint8_t> two = Photo("photo-02-evening-glow.jpg");
+  WriteFile(folder_ + "/one.jpg", one);
+  WriteFile(second + "/two.jpg", two);
+  const char* prefix = std::getenv("WINEPREFIX");
+  ASSERT_NE(prefix, nullptr);
+  const char* user = std::getenv("USER");
+  const std::string history =
+      std::string(prefix) + "/drive_c/users/" + (user && *user ? user : "root") + "/AppData/Local/Corvelle/shown.bin";
+  std::remove(history.c_str());
+
+  RegWriteString("PictureFolder2", WindowsPath(second));
+  auto show = StartShow(WindowsPath(folder_));
+  const Screenshot shot = TakeScreenshot();
+  EXPECT_TRUE(ExpectedOwn(one, TPictureKind::Jpeg, shot.width, shot.height) == shot.rgb ||
+              ExpectedOwn(two, TPictureKind::Jpeg, shot.width, shot.height) == shot.rgb)
+      << "the screen is neither folder's picture";
+  End(*show);
+
+  const std::vector<uint8_t> file = ReadFile(history);
+  TShownHistory shown(TShownHistory::LibraryKey({WindowsPath(folder_), WindowsPath(second)}));
+  ASSERT_TRUE(shown.Parse(file.data(), file.size())) << history;
+  EXPECT_EQ(shown.Size(), 2u);
+  EXPECT_TRUE(shown.Contains(WindowsPath(folder_ + "/one.jpg")));
+  EXPECT_TRUE(shown.Contains(WindowsPath(second + "/two.jpg")));
 }
 
 TEST_F(FolderShowE2E, APortraitPhotoFillsTheScreenUpright) {
