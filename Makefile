@@ -3,6 +3,8 @@ SHELL := /bin/bash
 JOBS  ?= $(shell nproc)
 DEPS  := build/deps/libjpeg-turbo-mingw
 PNG_DEPS := build/deps/libpng-mingw
+WEBP_DEPS := build/deps/libwebp-mingw
+HEIF_DEPS := build/deps/libheif-mingw
 
 .PHONY: test format-check run dist deps native native-clang windows test-native test-native-clang test-windows test-e2e test-package bench fuzz soak docs clean
 
@@ -20,6 +22,8 @@ deps:
 	@scripts/install-deps.sh
 	@scripts/build-libjpeg-windows.sh $(DEPS) cmake/mingw-w64-x86_64.cmake
 	@JOBS=$(JOBS) scripts/build-libpng-windows.sh $(PNG_DEPS) cmake/mingw-w64-x86_64.cmake
+	@JOBS=$(JOBS) scripts/build-libwebp-windows.sh $(WEBP_DEPS) cmake/mingw-w64-x86_64.cmake
+	@JOBS=$(JOBS) scripts/build-libheif-windows.sh $(HEIF_DEPS) cmake/mingw-w64-x86_64.cmake
 
 native:
 	@cmake --preset native >/dev/null

@@ -23,6 +23,18 @@ std::vector<TRow>& Rows() {
   return rows;
 }
 
+struct TThreadRow {
+  std::string Screen;
+  int Threads;
+};
+std::vector<TThreadRow>& ThreadRows() {
+  static std::vector<TThreadRow> rows;
+  return rows;
+}
+std::string ThreadName(const std::string& screen, int threads) {
+  return "threads/" + screen + "/" + std::to_string(threads);
+}
+
 std::string Name(const std::string& label, const std::string& screen, const char* variant) {
   return label + "/" + screen + "/" + variant;
 }
@@ -52,6 +64,11 @@ void AddRow(const std::string& section, const std::string& label, const TScreen&
   Register(Name(label, size, "reference"), WithKernels(TKernelSet::Reference, ours));
   if (pixman) Register(Name(label, size, "pixman"), pixman);
   Rows().push_back({section, label, size, static_cast<bool>(pixman)});
+}
+
+void AddThreadRow(const TScreen& screen, int threads, const TBody& body) {
+  Register(ThreadName(screen.Name(), threads), WithKernels(gOurs, body));
+  ThreadRows().push_back({screen.Name(), threads});
 }
 
 void AddMemcpyAnchors() {
@@ -128,6 +145,22 @@ void TTableReporter::PrintTable(std::ostream& out) const {
                   cell(pixman < 0 ? -1 : ours / pixman, "%.3f").c_str(), cell(ours / 32 * 100, "%.0f %%").c_str());
     out << line;
   }
+  bool heading = false;
+  for (const TThreadRow& row : ThreadRows()) {
+    const double ms = find(ThreadName(row.Screen, row.Threads));
+    if (ms < 0) continue;
+    if (!heading) {
+      heading = true;
+      out << "\nThe heaviest frame (mask + motion + smoothing) drawn in bands\n\n";
+      out << "| screen | threads | ms | of 32 ms | scaling efficiency |\n|---|--:|--:|--:|--:|\n";
+    }
+    const double one = find(ThreadName(row.Screen, 1));
+    std::snprintf(line, sizeof line, "| %s | %d | %s | %s | %s |\n", row.Screen.c_str(), row.Threads,
+                  cell(ms, "%.2f").c_str(), cell(ms / 32 * 100, "%.0f %%").c_str(),
+                  cell(one < 0 ? -1 : one / (row.Threads * ms) * 100, "%.0f %%").c_str());
+    out << line;
+  }
+  if (heading) out << "\nscaling efficiency: time at 1 thread / (threads x time).\n";
   out << "\nours: the " << KernelSetName(gOurs)
       << " kernels; scalar: the references. ours / memcpy: against a memcpy of one 32-bit frame of the same size; ours "
          "/ pixman: against "

@@ -32,6 +32,13 @@ void SetOursKernelSet(TKernelSet set);
 // with the scalar references) and, when given, ".../pixman", and adds the row to the table.
 void AddRow(const std::string& section, const std::string& label, const TScreen& screen, const TBody& ours,
             const TBody& pixman);
+// Registers "threads/<screen>/<n>": a body drawing with a pool of n threads, in the ours
+// kernels, for the table of the frame drawn in bands.
+void AddThreadRow(const TScreen& screen, int threads, const TBody& body);
+// The screens of that table: the show's two and 8K.
+inline const TScreen kThreadScreens[] = {{1920, 1080}, {3840, 2160}, {7680, 4320}};
+inline constexpr int kThreadCounts[] = {1, 2, 4, 8};
+
 // The memcpy anchor of every screen size.
 void AddMemcpyAnchors();
 

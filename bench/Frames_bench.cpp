@@ -6,6 +6,7 @@
 #include "bench/BenchTable.h"
 #include "bench/Operations.h"
 #include "bench/PixmanAnchors.h"
+#include "imaging/BandPool.h"
 #include "imaging/PictureLoader.h"
 #include "imaging/formats/JpegDecoder.h"
 #include "transitions/uEffects.h"
@@ -44,49 +45,56 @@ TMaskMotion MaskMotionAt(int frames, int k) {
 constexpr int kMaskFrames = 100, kMaskFrame = 50;  // the default speed, half-way
 constexpr int kZoomInOutgoing = 50, kZoomInIncoming = 110;
 
+// Frame kMaskFrame of a mask transition, drawn over and over; in the bands of a pool of
+// `threads` threads when given (0: none, the frame drawn on the calling thread).
+TBody MaskFrame(const TScreen& screen, bool motion, int threads = 0) {
+  return [=](benchmark::State& state) {
+    TPictures pictures(screen);
+    std::unique_ptr<TBandPool> pool;
+    if (threads > 0) pool = std::make_unique<TBandPool>(threads);
+    TMaskEff effect(&pictures.Dest, &pictures.Source, &pictures.Target);
+    effect.Bands = pool.get();
+    effect.MaskName = "swirl2";
+    effect.Rotozoom = motion;
+    effect.Smooth = true;
+    effect.SetFrames(kMaskFrames);
+    effect.Start();
+    const TMaskMotion m = MaskMotionAt(kMaskFrames, kMaskFrame);
+    for (auto _ : state) {
+      effect.Frame = kMaskFrame;
+      effect.SourceZoom = m.SourceZoom;
+      effect.SourceAngle = m.SourceAngle;
+      effect.TargetZoom = m.TargetZoom;
+      effect.TargetAngle = m.TargetAngle;
+      effect.TargetZoomStep = m.TargetZoomStep;
+      effect.TargetAngleStep = m.TargetAngleStep;
+      effect.Step();
+    }
+  };
+}
+
 void AddMaskFrame(const TScreen& screen, bool motion) {
-  AddRow(
-      "Whole frames", motion ? "mask + motion + smoothing" : "mask, no motion", screen,
-      [=](benchmark::State& state) {
-        TPictures pictures(screen);
-        TMaskEff effect(&pictures.Dest, &pictures.Source, &pictures.Target);
-        effect.MaskName = "swirl2";
-        effect.Rotozoom = motion;
-        effect.Smooth = true;
-        effect.SetFrames(kMaskFrames);
-        effect.Start();
-        const TMaskMotion m = MaskMotionAt(kMaskFrames, kMaskFrame);
-        for (auto _ : state) {
-          effect.Frame = kMaskFrame;
-          effect.SourceZoom = m.SourceZoom;
-          effect.SourceAngle = m.SourceAngle;
-          effect.TargetZoom = m.TargetZoom;
-          effect.TargetAngle = m.TargetAngle;
-          effect.TargetZoomStep = m.TargetZoomStep;
-          effect.TargetAngleStep = m.TargetAngleStep;
-          effect.Step();
-        }
-      },
-      CORVELLE_PIXMAN_ANCHOR([=](benchmark::State& state) {
-        TPictures pictures(screen);
-        TFastDIB moved, mask;
-        moved.Allocate(screen.Width, screen.Height, 32);
-        PreparedMask(screen, "swirl2", mask);
-        TPixmanImage source(pictures.Source, PIXMAN_x8r8g8b8), target(pictures.Target, PIXMAN_x8r8g8b8),
-            dest(pictures.Dest, PIXMAN_x8r8g8b8), movedImage(moved, PIXMAN_x8r8g8b8), maskImage(mask, PIXMAN_a8);
-        const TMaskMotion m = MaskMotionAt(kMaskFrames, kMaskFrame);
-        SetRotoZoom(source.get(), screen.Width, screen.Height, m.SourceAngle, m.SourceZoom, PIXMAN_FILTER_BILINEAR);
-        SetRotoZoom(target.get(), screen.Width, screen.Height, m.TargetAngle, m.TargetZoom, PIXMAN_FILTER_BILINEAR);
-        for (auto _ : state) {
-          if (motion) {
-            Composite(PIXMAN_OP_SRC, source.get(), nullptr, dest.get(), pictures.Dest);
-            Composite(PIXMAN_OP_SRC, target.get(), nullptr, movedImage.get(), moved);
-            Composite(PIXMAN_OP_OVER, movedImage.get(), maskImage.get(), dest.get(), pictures.Dest);
-          } else {
-            Composite(PIXMAN_OP_OVER, target.get(), maskImage.get(), dest.get(), pictures.Dest);
-          }
-        }
-      }));
+  AddRow("Whole frames", motion ? "mask + motion + smoothing" : "mask, no motion", screen, MaskFrame(screen, motion),
+         CORVELLE_PIXMAN_ANCHOR([=](benchmark::State& state) {
+           TPictures pictures(screen);
+           TFastDIB moved, mask;
+           moved.Allocate(screen.Width, screen.Height, 32);
+           PreparedMask(screen, "swirl2", mask);
+           TPixmanImage source(pictures.Source, PIXMAN_x8r8g8b8), target(pictures.Target, PIXMAN_x8r8g8b8),
+               dest(pictures.Dest, PIXMAN_x8r8g8b8), movedImage(moved, PIXMAN_x8r8g8b8), maskImage(mask, PIXMAN_a8);
+           const TMaskMotion m = MaskMotionAt(kMaskFrames, kMaskFrame);
+           SetRotoZoom(source.get(), screen.Width, screen.Height, m.SourceAngle, m.SourceZoom, PIXMAN_FILTER_BILINEAR);
+           SetRotoZoom(target.get(), screen.Width, screen.Height, m.TargetAngle, m.TargetZoom, PIXMAN_FILTER_BILINEAR);
+           for (auto _ : state) {
+             if (motion) {
+               Composite(PIXMAN_OP_SRC, source.get(), nullptr, dest.get(), pictures.Dest);
+               Composite(PIXMAN_OP_SRC, target.get(), nullptr, movedImage.get(), moved);
+               Composite(PIXMAN_OP_OVER, movedImage.get(), maskImage.get(), dest.get(), pictures.Dest);
+             } else {
+               Composite(PIXMAN_OP_OVER, target.get(), maskImage.get(), dest.get(), pictures.Dest);
+             }
+           }
+         }));
 }
 
 void AddZoomInFrame(const TScreen& screen, bool incoming) {
@@ -167,6 +175,8 @@ void AddFrames() {
     AddZoomInFrame(screen, true);
     AddPresentCopy(screen);
   }
+  for (const TScreen& screen : kThreadScreens)
+    for (int threads : kThreadCounts) AddThreadRow(screen, threads, MaskFrame(screen, true, threads));
 }
 
 }  // namespace corvelle::bench

@@ -1,9 +1,14 @@
 // A user's photograph from its file's bytes to the screen: decode at the DCT scale that
 // still covers the screen, turn upright by EXIF, fill and crop; a phone's 12 and 48 megapixels.
-// The 48-megapixel row at full scale shows what the DCT scaling saves.
+// The 48-megapixel row at full scale shows what the DCT scaling saves. HEIC, AVIF and WebP
+// rows: 12-megapixel files that the build makes from a catalogue picture (bench/CMakeLists.txt),
+// decoded in full (none of these formats has a cheaper smaller decode) and filled.
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -90,6 +95,27 @@ void AddOwnPhoto(const TScreen& screen, const char* label, int32_t width, int32_
       nullptr);
 }
 
+void AddOwnPhotoFile(const TScreen& screen, const char* label, const char* file, TPictureKind kind) {
+  AddRow(
+      "Own photos", label, screen,
+      [=](benchmark::State& state) {
+        std::ifstream in(std::string(CORVELLE_BENCH_PHOTOS_DIR) + "/" + file, std::ios::binary);
+        const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (data.empty()) {
+          state.SkipWithError("file missing");
+          return;
+        }
+        TJpegFriend decoder;
+        TFastDIB decodeBuffer, dest;
+        dest.Allocate(screen.Width, screen.Height, 32);
+        for (auto _ : state) {
+          LoadUserPicture(data.data(), data.size(), kind, dest, decoder, decodeBuffer);
+          benchmark::DoNotOptimize(dest.Bits());
+        }
+      },
+      nullptr);
+}
+
 }  // namespace
 
 void AddOwnPhotos() {
@@ -97,6 +123,9 @@ void AddOwnPhotos() {
     AddOwnPhoto(screen, "12 MP JPEG: decode + orient + fill", 4000, 3000, false);
     AddOwnPhoto(screen, "48 MP JPEG: decode + orient + fill", 8000, 6000, false);
     AddOwnPhoto(screen, "48 MP JPEG at full scale, for comparison", 8000, 6000, true);
+    AddOwnPhotoFile(screen, "12 MP HEIC: decode + fill", "photo-12mp.heic", TPictureKind::Heic);
+    AddOwnPhotoFile(screen, "12 MP AVIF: decode + fill", "photo-12mp.avif", TPictureKind::Avif);
+    AddOwnPhotoFile(screen, "12 MP WebP: decode + fill", "photo-12mp.webp", TPictureKind::Webp);
   }
 }
 

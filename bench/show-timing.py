@@ -117,18 +117,23 @@ def run(scr, label, hide_clock):
         if xvfb:
             print(f", X server {100 * (cpu_seconds(xvfb) - server0) / wall:.1f} %", end="")
         print()
-        program0, wall0 = cpu_seconds(show.pid), time.monotonic()
+        program0, server0, wall0 = cpu_seconds(show.pid), xvfb and cpu_seconds(xvfb), time.monotonic()
         span = transition(screen)
         if span is None:
             sys.exit("no second transition")
         # The program's share from the end of the hold to the end of the transition, which
         # includes the half second that shows the transition has ended.
-        busy = (cpu_seconds(show.pid) - program0) / (time.monotonic() - wall0)
+        elapsed = time.monotonic() - wall0
+        busy = (cpu_seconds(show.pid) - program0) / elapsed
+        server = xvfb and (cpu_seconds(xvfb) - server0) / elapsed
         # The span runs from the first frame shown to the final picture: 99 of the 100 periods.
         duration = span * NOMINAL_FRAMES / (NOMINAL_FRAMES - 1)
         nominal = NOMINAL_FRAMES * INTERVAL
         print(f"{label}, default transition ({clock}): {duration:.2f} s against {nominal:.1f} s nominal "
-              f"({100 * duration / nominal:.0f} %), program {100 * busy:.0f} % of a core meanwhile")
+              f"({100 * duration / nominal:.0f} %), program {100 * busy:.0f} % of a core meanwhile", end="")
+        if xvfb:
+            print(f", X server {100 * server:.0f} %", end="")
+        print()
     finally:
         show.terminate()
         show.wait()

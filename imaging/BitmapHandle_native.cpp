@@ -7,20 +7,7 @@ namespace corvelle {
 
 TBitmapInfo DescribeBitmap(TBitmapHandle bitmap) {
   if (!bitmap) throw Exception("Invalid bitmap handle");
-  const auto& b = *static_cast<const TMemoryBitmap*>(bitmap);
-  TBitmapInfo info;
-  info.DeviceIndependent = true;
-  info.Width = b.Width;
-  info.Height = b.Height;
-  info.BitCount = b.BitCount;
-  info.RMask = b.RMask;
-  info.GMask = b.GMask;
-  info.BMask = b.BMask;
-  info.ColorCount = b.ColorCount;
-  info.Colors = b.Colors;
-  info.Bits = b.Pixels.data();
-  info.ImageSize = b.Pixels.size();
-  return info;
+  return DescribeMemoryBitmap(*static_cast<const TMemoryBitmap*>(bitmap));
 }
 
 void TFastDIB::LoadDeviceDependent(TBitmapHandle, const TBitmapInfo&) {

@@ -66,7 +66,7 @@ void TFastDIB::ConvertDepth(int bitCount) {
   if (bitCount == 0) bitCount = DisplayBitCount();
   if (HasStorage() && bitCount == bpp_) return;
 
-  TFastDIB converted;
+  TFastDIB converted(storage_);
   converted.Allocate(width_, height_, bitCount);  // same size and row order; raises on a bad depth
   if (HasStorage()) {
     if (bpp_ == 24 && bitCount == 32)

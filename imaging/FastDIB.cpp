@@ -10,6 +10,8 @@ namespace corvelle {
 
 TFastDIB::TFastDIB() = default;
 
+TFastDIB::TFastDIB(TDibStorage storage) : storage_(storage) {}
+
 TFastDIB::~TFastDIB() {
   Release();
 }
@@ -72,6 +74,7 @@ void TFastDIB::AllocateWithMasks(int32_t width, int32_t height, int bitCount, ui
 }
 
 void TFastDIB::Swap(TFastDIB& other) noexcept {
+  std::swap(storage_, other.storage_);
   std::swap(width_, other.width_);
   std::swap(height_, other.height_);
   std::swap(bpp_, other.bpp_);

@@ -18,6 +18,8 @@
 
 namespace corvelle {
 
+class TBandPool;  // BandPool.h
+
 // A palette entry, laid out like the platform's RGBQUAD.
 struct TFColorQuad {
   uint8_t b = 0, g = 0, r = 0, reserved = 0;
@@ -27,6 +29,14 @@ using TFPalette = std::array<TFColorQuad, 256>;
 
 // A platform bitmap handle: an HBITMAP on Windows, a TMemoryBitmap* natively.
 using TBitmapHandle = void*;
+
+struct TMemoryBitmap;
+
+// Where a buffer keeps its pixels: the platform's storage (on Windows a DIB section with its
+// device context), or plain memory on every platform. A thread that must not touch a Win32
+// object (a worker decoding the next picture) makes and fills only Memory buffers; a buffer
+// of either kind copies into one of the other with CopyRect.
+enum class TDibStorage { Platform, Memory };
 
 // What LoadFromBitmapHandle learns about a bitmap, on either platform.
 struct TBitmapInfo {
@@ -44,6 +54,7 @@ struct TBitmapInfo {
 class TFastDIB {
  public:
   TFastDIB();
+  explicit TFastDIB(TDibStorage storage);
   ~TFastDIB();
   TFastDIB(const TFastDIB&) = delete;
   TFastDIB& operator=(const TFastDIB&) = delete;
@@ -55,6 +66,7 @@ class TFastDIB {
   int32_t Stride() const { return stride_; }  // bytes per storage row, padding included
   size_t SizeBytes() const { return static_cast<size_t>(stride_) * static_cast<size_t>(AbsHeight()); }
   bool HasStorage() const { return bits_ != nullptr; }
+  TDibStorage Storage() const { return storage_; }
   uint32_t RMask() const { return rMask_; }
   uint32_t GMask() const { return gMask_; }
   uint32_t BMask() const { return bMask_; }
@@ -74,21 +86,26 @@ class TFastDIB {
   // Takes a device-independent bitmap over with its size, row order, depth, masks, colour
   // table and pixel bytes; a device-dependent one is converted at the display's depth.
   void LoadFromBitmapHandle(TBitmapHandle bitmap);
+  // The same for a bitmap in memory, on every platform.
+  void LoadFromMemoryBitmap(const TMemoryBitmap& bitmap);
   void ConvertDepth(int bitCount);
   // Whole-buffer copy: takes Src's format, reallocating only when it differs.
   void CopyFrom(const TFastDIB& src, bool copyPixels);
   // Rectangle copy; y coordinates count from the top of the picture as seen on screen.
   void CopyRect(const TFastDIB& src, int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t sx, int32_t sy);
 
+  // The operations given a pool draw their output rows in its bands, with the same bytes.
+  //
   // Bilinear 16.16 stretch of this buffer (24 or 32 bits) into Dest, which keeps its size.
-  void StretchBilinear(TFastDIB& dest) const;
+  void StretchBilinear(TFastDIB& dest, TBandPool* pool = nullptr) const;
   // Filtered resampling of this 8-bit buffer into Dest, which keeps its size (filter 11:
   // Gaussian, radius 4).
   void Resample(TFastDIB& dest, int filter) const;
   // Draws this 32-bit buffer rotated and zoomed about (cx, cy) into Dest.
-  void DrawRotoZoom(TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor, int32_t cosFactor, bool smooth) const;
+  void DrawRotoZoom(TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor, int32_t cosFactor, bool smooth,
+                    TBandPool* pool = nullptr) const;
   // This := B + floor((A - B) * weight / 256), byte by byte.
-  void CrossBlend(const TFastDIB& a, const TFastDIB& b, int32_t weight);
+  void CrossBlend(const TFastDIB& a, const TFastDIB& b, int32_t weight, TBandPool* pool = nullptr);
 
 #ifdef _WIN32
   void* DC() const {
@@ -130,11 +147,14 @@ class TFastDIB {
   void Swap(TFastDIB& other) noexcept;
   // A device-dependent bitmap: allocated at the display's depth, the platform converts.
   void LoadDeviceDependent(TBitmapHandle bitmap, const TBitmapInfo& info);
+  // Takes a device-independent bitmap over, as described.
+  void LoadDescribed(const TBitmapInfo& info);
   // Makes zeroed storage for the current geometry (the platform half).
   void CreateStorage();
   void DestroyStorage();
   void BuildRowTable();
 
+  TDibStorage storage_ = TDibStorage::Platform;
   int32_t width_ = 0;
   int32_t height_ = 0;
   uint16_t bpp_ = 0;

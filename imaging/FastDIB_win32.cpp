@@ -3,7 +3,8 @@
 //
 // A buffer of width or height 0 has no DIB section (CreateDIBSection refuses an empty one):
 // it keeps a one-byte heap block as its storage and has no device context, so drawing text
-// on it or drawing it does nothing.
+// on it or drawing it does nothing. A Memory buffer keeps its pixels on the heap likewise,
+// without a device context: no text is drawn on it, and DrawTo draws it from its bytes.
 #include <windows.h>
 
 #include <climits>
@@ -46,8 +47,9 @@ int TFastDIB::DisplayBitCount() {
 }
 
 void TFastDIB::CreateStorage() {
-  if (width_ == 0 || height_ == 0) {
-    bits_ = static_cast<uint8_t*>(std::calloc(1, 1));
+  if (storage_ == TDibStorage::Memory || width_ == 0 || height_ == 0) {
+    const size_t bytes = SizeBytes();
+    bits_ = static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1));
     if (!bits_) throw std::bad_alloc();
     return;
   }

@@ -122,7 +122,7 @@ void FillPicture(const TFastDIB& decoded, int orientation, TFastDIB& Dest) {
   const TCropRect crop = FillCropRect(uprightWidth, uprightHeight, Dest.Width(), Dest.AbsHeight());
   // The stretch's 16.16 steps need sides below 32768.
   if (crop.Width >= 32768 || crop.Height >= 32768) throw Exception("Picture too large to scale");
-  TFastDIB cropped;
+  TFastDIB cropped(Dest.Storage());
   OrientCrop(decoded, orientation, crop, cropped);
   cropped.StretchBilinear(Dest);
 }

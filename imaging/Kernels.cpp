@@ -5,11 +5,21 @@
 #endif
 
 #include "base/Exceptions.h"
+#include "imaging/MotionFrame.h"
 #include "imaging/TransitionOps.h"
 #include "imaging/simd/FastPaths.h"
 
 namespace corvelle {
 namespace {
+
+// The smoothing that the processor's instruction set defines: the path of processors with
+// MMX on x86 (every x86-64 processor has it, and this program is built for no 32-bit one),
+// the path without it elsewhere. Nothing chooses between the two at run time.
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+constexpr TRotoZoomKernel* kSmoothReference = RotoZoomSmoothPacked8Reference;
+#else
+constexpr TRotoZoomKernel* kSmoothReference = RotoZoomSmoothWide16Reference;
+#endif
 
 constexpr TImagingKernels kReference{
     .Set = TKernelSet::Reference,
@@ -17,16 +27,19 @@ constexpr TImagingKernels kReference{
     .StretchBilinear = StretchBilinearReference,
     .ResampleGaussian = ResampleGaussianReference,
     .RotoZoomNearest = RotoZoomNearestReference,
-    .RotoZoomSmoothPacked8 = RotoZoomSmoothPacked8Reference,
-    .RotoZoomSmoothWide16 = RotoZoomSmoothWide16Reference,
+    .RotoZoomSmooth = kSmoothReference,
     .RotoZoomMasked = RotoZoomMaskedReference,
     .CrossBlend = CrossBlendReference,
     .MaskDissolve = MaskDissolveReference,
+    .MotionFrame = MotionFrameReference,
 };
 
 // Each further set is the one before it with the entries it overrides.
 #if defined(CORVELLE_X86_64)
-// The smoothing path of processors without MMX stays scalar: no x86-64 processor takes it.
+void MotionFrameSse2(const TMotionFrame& frame, TRowBand rows) {
+  FusedMotionFrame(RotoZoomMaskedSse2, MaskDissolveSse2, frame, rows);
+}
+
 constexpr TImagingKernels kSse2 = [] {
   TImagingKernels set = kReference;
   set.Set = TKernelSet::Sse2;
@@ -34,25 +47,32 @@ constexpr TImagingKernels kSse2 = [] {
   set.StretchBilinear = StretchBilinearSse2;
   set.ResampleGaussian = ResampleGaussianSse2;
   set.RotoZoomNearest = RotoZoomNearestSse2;
-  set.RotoZoomSmoothPacked8 = RotoZoomSmoothPacked8Sse2;
+  set.RotoZoomSmooth = RotoZoomSmoothPacked8Sse2;
   set.RotoZoomMasked = RotoZoomMaskedSse2;
   set.CrossBlend = CrossBlendSse2;
   set.MaskDissolve = MaskDissolveSse2;
+  set.MotionFrame = MotionFrameSse2;
   return set;
 }();
 #endif
 
 #if defined(CORVELLE_AVX2_PATHS)
+// Baseline code that only calls the AVX2 kernels, like the table itself.
+void MotionFrameAvx2(const TMotionFrame& frame, TRowBand rows) {
+  FusedMotionFrame(RotoZoomMaskedAvx2, MaskDissolveAvx2, frame, rows);
+}
+
 constexpr TImagingKernels kAvx2 = [] {
   TImagingKernels set = kSse2;
   set.Set = TKernelSet::Avx2;
   set.StretchBilinear = StretchBilinearAvx2;
   set.ResampleGaussian = ResampleGaussianAvx2;
   set.RotoZoomNearest = RotoZoomNearestAvx2;
-  set.RotoZoomSmoothPacked8 = RotoZoomSmoothPacked8Avx2;
+  set.RotoZoomSmooth = RotoZoomSmoothPacked8Avx2;
   set.RotoZoomMasked = RotoZoomMaskedAvx2;
   set.CrossBlend = CrossBlendAvx2;
   set.MaskDissolve = MaskDissolveAvx2;
+  set.MotionFrame = MotionFrameAvx2;
   return set;
 }();
 #endif

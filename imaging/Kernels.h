@@ -6,18 +6,22 @@
 // and benchmarks force a set (the references included) with UseKernelSet or TKernelScope.
 //
 // The kernels expect arguments that the TFastDIB methods have already checked (formats,
-// sizes, no empty buffer), as the references do.
+// sizes, no empty buffer), as the references do. A kernel that takes a band of rows writes
+// only those output rows, each from its inputs alone, so that bands may be drawn in any order
+// and at once on several threads (BandPool.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "imaging/BandPool.h"
 #include "imaging/FastDIB.h"
 
 namespace corvelle {
 
-struct TMaskLevels;  // TransitionOps.h
+struct TMaskLevels;   // TransitionOps.h
+struct TMotionFrame;  // MotionFrame.h
 
 enum class TKernelSet {
   Reference,  // the scalar references
@@ -34,28 +38,37 @@ const char* KernelSetName(TKernelSet set);
 // in increasing i, each row as memmove copies it (so a buffer may copy within itself).
 using TCopyRowsKernel = void(uint8_t* dest, ptrdiff_t destStride, const uint8_t* src, ptrdiff_t srcStride,
                              size_t rowBytes, size_t rows);
-// Source into dest, which keeps its size: StretchBilinear and ResampleGaussian.
+// Source into dest, which keeps its size: the rows `rows` of dest (StretchBilinear), or all
+// of it (ResampleGaussian).
+using TStretchKernel = void(const TFastDIB& src, TFastDIB& dest, TRowBand rows);
 using TScaleKernel = void(const TFastDIB& src, TFastDIB& dest);
 using TRotoZoomKernel = void(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
-                             int32_t cosFactor);
-// Without smoothing or with the Packed8 smoothing, only where the mask's levels admit.
+                             int32_t cosFactor, TRowBand rows);
+// Without smoothing or with the smoothing of RotoZoomSmoothPacked8Reference, only where the
+// mask's levels admit.
 using TRotoZoomMaskedKernel = void(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
-                                   int32_t cosFactor, bool smooth, const TMaskLevels& levels);
-using TCrossBlendKernel = void(TFastDIB& dest, const TFastDIB& a, const TFastDIB& b, int32_t weight);
+                                   int32_t cosFactor, bool smooth, const TMaskLevels& levels, TRowBand rows);
+using TCrossBlendKernel = void(TFastDIB& dest, const TFastDIB& a, const TFastDIB& b, int32_t weight, TRowBand rows);
 using TMaskDissolveKernel = void(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor,
-                                 int32_t threshold);
+                                 int32_t threshold, TRowBand rows);
+// The mask transition's frame with motion (MotionFrame.h).
+using TMotionFrameKernel = void(const TMotionFrame& frame, TRowBand rows);
 
 struct TImagingKernels {
   TKernelSet Set;
   TCopyRowsKernel* CopyRows;
-  TScaleKernel* StretchBilinear;
+  TStretchKernel* StretchBilinear;
   TScaleKernel* ResampleGaussian;
   TRotoZoomKernel* RotoZoomNearest;
-  TRotoZoomKernel* RotoZoomSmoothPacked8;
-  TRotoZoomKernel* RotoZoomSmoothWide16;
+  // The smoothing of this processor: on x86 the path of processors with MMX, which every
+  // x86-64 processor has (RotoZoomSmoothPacked8Reference); elsewhere the path without it
+  // (RotoZoomSmoothWide16Reference).
+  TRotoZoomKernel* RotoZoomSmooth;
   TRotoZoomMaskedKernel* RotoZoomMasked;
   TCrossBlendKernel* CrossBlend;
   TMaskDissolveKernel* MaskDissolve;
+  // The reference is the unfused frame; the fast sets fuse it (MotionFrame.h).
+  TMotionFrameKernel* MotionFrame;
 };
 
 // The table in use.

@@ -16,7 +16,14 @@ void TFastDIB::LoadFromBitmapHandle(TBitmapHandle bitmap) {
     LoadDeviceDependent(bitmap, info);
     return;
   }
+  LoadDescribed(info);
+}
 
+void TFastDIB::LoadFromMemoryBitmap(const TMemoryBitmap& bitmap) {
+  LoadDescribed(DescribeMemoryBitmap(bitmap));
+}
+
+void TFastDIB::LoadDescribed(const TBitmapInfo& info) {
   if (!IsValidBitCount(info.BitCount)) throw Exception("Unsupported bitmap depth " + std::to_string(info.BitCount));
   if (info.Width < 0 || info.Height == INT32_MIN) throw Exception("Invalid bitmap size");
 

@@ -3,15 +3,16 @@
 #include <algorithm>
 
 #include "base/Exceptions.h"
+#include "imaging/BandPool.h"
 #include "imaging/Kernels.h"
 #include "imaging/TransitionOps.h"
 
 namespace corvelle {
 
 void MaskDissolveReference(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor,
-                           int32_t threshold) {
+                           int32_t threshold, TRowBand rows) {
   const int32_t a = threshold;
-  for (int32_t y = 0; y < dest.AbsHeight(); ++y) {
+  for (int32_t y = rows.Begin; y < rows.End; ++y) {
     const uint8_t* m = mask.Row(y);
     const uint8_t* in = incoming.Row(y);
     uint8_t* out = dest.Row(y);
@@ -21,7 +22,8 @@ void MaskDissolveReference(TFastDIB& dest, const TFastDIB& incoming, const TFast
   }
 }
 
-void MaskDissolve(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor, int32_t threshold) {
+void MaskDissolve(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor, int32_t threshold,
+                  TBandPool* pool) {
   const bool sameSize = incoming.Width() == dest.Width() && mask.Width() == dest.Width() &&
                         incoming.AbsHeight() == dest.AbsHeight() && mask.AbsHeight() == dest.AbsHeight();
   if (!sameSize) throw Exception("The dissolve needs a frame, a picture and a mask of one size");
@@ -31,7 +33,9 @@ void MaskDissolve(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask
   // Mask values are bytes: every threshold above 255 copies every pixel, every one at or
   // below -32 leaves every pixel alone, so the kernels see thresholds in -32..256 only (and
   // never form threshold + 32 beyond the 32-bit range).
-  Kernels().MaskDissolve(dest, incoming, mask, maskXor, std::clamp(threshold, -32, 256));
+  const int32_t a = std::clamp(threshold, -32, 256);
+  TMaskDissolveKernel* const kernel = Kernels().MaskDissolve;
+  RunInBands(pool, dest.AbsHeight(), [&](TRowBand rows) { kernel(dest, incoming, mask, maskXor, a, rows); });
 }
 
 }  // namespace corvelle

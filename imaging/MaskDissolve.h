@@ -7,6 +7,8 @@
 
 namespace corvelle {
 
+class TBandPool;
+
 // One pixel of the dissolve, the arithmetic every path shares: below the threshold a the
 // incoming colour is copied; within the 32 levels above it, it is mixed with what the pixel
 // holds now (so without motion the blend accumulates over frames); the fourth byte is
@@ -23,8 +25,9 @@ inline void DissolvePixel(uint8_t* out, const uint8_t* in, int32_t b, int32_t a)
 }
 
 // Mixes `incoming` into `dest` along `mask` at the given threshold (see
-// MaskDissolveReference). Dest and incoming must be 32-bit and the mask 8-bit, all of one
-// size; otherwise Exception is raised and nothing is drawn.
-void MaskDissolve(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor, int32_t threshold);
+// MaskDissolveReference), in the bands of `pool` when given. Dest and incoming must be 32-bit
+// and the mask 8-bit, all of one size; otherwise Exception is raised and nothing is drawn.
+void MaskDissolve(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor, int32_t threshold,
+                  TBandPool* pool = nullptr);
 
 }  // namespace corvelle

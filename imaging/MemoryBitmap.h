@@ -41,6 +41,23 @@ inline TMemoryBitmap MakeMemoryBitmap(int32_t width, int32_t height, uint16_t bi
   return bitmap;
 }
 
+// What LoadFromBitmapHandle learns of a memory bitmap; Bits stays valid as long as it does.
+inline TBitmapInfo DescribeMemoryBitmap(const TMemoryBitmap& b) {
+  TBitmapInfo info;
+  info.DeviceIndependent = true;
+  info.Width = b.Width;
+  info.Height = b.Height;
+  info.BitCount = b.BitCount;
+  info.RMask = b.RMask;
+  info.GMask = b.GMask;
+  info.BMask = b.BMask;
+  info.ColorCount = b.ColorCount;
+  info.Colors = b.Colors;
+  info.Bits = b.Pixels.data();
+  info.ImageSize = b.Pixels.size();
+  return info;
+}
+
 #ifndef _WIN32
 // The native handle of a memory bitmap; the bitmap keeps ownership and must outlive its use.
 inline TBitmapHandle HandleOf(TMemoryBitmap& bitmap) {

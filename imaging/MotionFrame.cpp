@@ -1,22 +1,36 @@
 #include "imaging/MotionFrame.h"
 
+#include <algorithm>
+
 #include "base/Exceptions.h"
 #include "imaging/Kernels.h"
 #include "imaging/RotoZoomSpans.h"
 
 namespace corvelle {
 
-void DrawRotoZoomMasked(const TFastDIB& src, TFastDIB& dest, const TRotoZoomCall& call, const TMaskLevels& levels) {
+void DrawRotoZoomMasked(const TFastDIB& src, TFastDIB& dest, const TRotoZoomCall& call, const TMaskLevels& levels,
+                        TBandPool* pool) {
   const TFastDIB& mask = *levels.Mask;
   if (mask.Width() != dest.Width() || mask.AbsHeight() != dest.AbsHeight() || mask.Bpp() != 8)
     throw Exception("A masked draw needs a mask of the destination's size");
   if (src.Width() == 0 || src.AbsHeight() == 0 || dest.Width() == 0 || dest.AbsHeight() == 0) return;
   if (src.Bpp() != 32 || dest.Bpp() != 32) throw Exception("DrawRotoZoom needs 32-bit buffers");
-  Kernels().RotoZoomMasked(src, dest, call.Cx, call.Cy, call.Sine, call.Cosine, call.Smooth, levels);
+  TRotoZoomMaskedKernel* const kernel = Kernels().RotoZoomMasked;
+  // Into itself, a row reads rows that the same draw has written: one band, in order.
+  RunInBands(&src == &dest ? nullptr : pool, dest.AbsHeight(), [&](TRowBand rows) {
+    kernel(src, dest, call.Cx, call.Cy, call.Sine, call.Cosine, call.Smooth, levels, rows);
+  });
 }
 
 void RestoreUndrawn(const TFastDIB& src, TFastDIB& moved, const TRotoZoomCall* current,
-                    const std::vector<TRotoZoomCall>& earlier, const TMaskLevels& levels) {
+                    const std::vector<TRotoZoomCall>& earlier, const TMaskLevels& levels, TBandPool* pool) {
+  if (earlier.empty() || src.Width() == 0 || src.AbsHeight() == 0) return;
+  RunInBands(pool, moved.AbsHeight(),
+             [&](TRowBand rows) { RestoreUndrawnRows(src, moved, current, earlier, levels, rows); });
+}
+
+void RestoreUndrawnRows(const TFastDIB& src, TFastDIB& moved, const TRotoZoomCall* current,
+                        const std::vector<TRotoZoomCall>& earlier, const TMaskLevels& levels, TRowBand rows) {
   if (earlier.empty() || src.Width() == 0 || src.AbsHeight() == 0) return;
   const int32_t w = src.Width(), h = src.AbsHeight(), dw = moved.Width(), dh = moved.AbsHeight();
   const auto restore = [&](int32_t x, int32_t y) {
@@ -26,14 +40,14 @@ void RestoreUndrawn(const TFastDIB& src, TFastDIB& moved, const TRotoZoomCall* c
       if (RotoZoomPixel(src, dw, dh, call->Cx, call->Cy, call->Sine, call->Cosine, call->Smooth, x, y, out)) return;
   };
   if (!current) {
-    for (int32_t y = 0; y < dh; ++y)
+    for (int32_t y = rows.Begin; y < rows.End; ++y)
       for (int32_t x = 0; x < dw; ++x) restore(x, y);
     return;
   }
   const TRotoZoomCall& now = *current;
   const uint64_t uLimit = now.Smooth ? SmoothLimit(w) : NearestLimit(w);
   const uint64_t vLimit = now.Smooth ? SmoothLimit(h) : NearestLimit(h);
-  for (int32_t y = 0; y < dh; ++y) {
+  for (int32_t y = rows.Begin; y < rows.End; ++y) {
     // Only the pixels that the current draw leaves alone: the gaps between its runs.
     const TRotoZoomRow start = RotoZoomRowStart(w, h, dw, dh, now.Cx, now.Cy, now.Sine, now.Cosine, y);
     TRowRuns runs;
@@ -50,6 +64,37 @@ void RestoreUndrawn(const TFastDIB& src, TFastDIB& moved, const TRotoZoomCall* c
       if (k < runs.Count) x = runs.Runs[k].End;
     }
   }
+}
+
+void MotionFrameReference(const TMotionFrame& f, TRowBand rows) {
+  const TImagingKernels& reference = KernelsOf(TKernelSet::Reference);
+  const auto draw = [&](const TFastDIB& src, TFastDIB& dest, const TRotoZoomCall& call) {
+    TRotoZoomKernel* const kernel = call.Smooth ? reference.RotoZoomSmooth : reference.RotoZoomNearest;
+    kernel(src, dest, call.Cx, call.Cy, call.Sine, call.Cosine, rows);
+  };
+  draw(*f.Source, *f.Dest, f.Outgoing);
+  draw(*f.Target, *f.Moved, f.Incoming);
+  reference.MaskDissolve(*f.Dest, *f.Moved, *f.Mask, f.MaskXor, f.Threshold, rows);
+}
+
+void FusedMotionFrame(TRotoZoomMaskedKernel* masked, TMaskDissolveKernel* dissolve, const TMotionFrame& f,
+                      TRowBand rows) {
+  const int32_t a = f.Threshold;
+  // Levels below a take the incoming colour outright, levels from a + 32 keep the outgoing
+  // picture; the dissolve reads Moved below a + 32 only.
+  const int32_t needed = std::min(a + 32, 256);
+  const TRotoZoomCall& out = f.Outgoing;
+  const TRotoZoomCall& in = f.Incoming;
+  masked(*f.Source, *f.Dest, out.Cx, out.Cy, out.Sine, out.Cosine, out.Smooth, {f.Mask, f.MaskXor, a, 256}, rows);
+  masked(*f.Target, *f.Moved, in.Cx, in.Cy, in.Sine, in.Cosine, in.Smooth, {f.Mask, f.MaskXor, 0, needed}, rows);
+  // Pixels read for the first time hold what the skipped draws would have left there.
+  if (needed > f.KeptBelow)
+    RestoreUndrawnRows(*f.Target, *f.Moved, &in, *f.Earlier, {f.Mask, f.MaskXor, f.KeptBelow, needed}, rows);
+  dissolve(*f.Dest, *f.Moved, *f.Mask, f.MaskXor, a, rows);
+}
+
+void DrawMotionFrame(TMotionFrameKernel* kernel, const TMotionFrame& frame, TBandPool* pool) {
+  RunInBands(pool, frame.Dest->AbsHeight(), [&](TRowBand rows) { kernel(frame, rows); });
 }
 
 bool UniformFourthByte(const TFastDIB& dib, uint8_t& value) {

@@ -14,10 +14,11 @@ void LoadPicture(int32_t Index, TFastDIB& Dest, TJpegFriend& decoder, TFastDIB& 
   DecodePicture(stream.Data(), stream.Size(), Dest, decoder, decodeBuffer);
 }
 
-void DecodePicture(const uint8_t* data, size_t size, TFastDIB& Dest, TJpegFriend& decoder, TFastDIB& decodeBuffer) {
+void DecodePicture(const uint8_t* data, size_t size, TFastDIB& Dest, TJpegFriend& decoder, TFastDIB& decodeBuffer,
+                   const TDecodeControl& control) {
   decoder.LoadFromMemory(data, size);
   decodeBuffer.Allocate(decoder.Width(), decoder.Height(), 24);
-  decodeBuffer.LoadFromBitmapHandle(decoder.Bitmap());
+  decodeBuffer.LoadFromBitmapHandle(decoder.Bitmap(control));
   decodeBuffer.ConvertDepth(32);
   decodeBuffer.StretchBilinear(Dest);
 }

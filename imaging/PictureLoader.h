@@ -20,8 +20,9 @@ inline constexpr int32_t PictureBaseId = 1100;
 // rejects raises Exception, and Dest is left as it was.
 void LoadPicture(int32_t Index, TFastDIB& Dest, TJpegFriend& decoder, TFastDIB& decodeBuffer);
 // The same path for JPEG bytes from anywhere. A picture over the pixel budget is refused before
-// decodeBuffer is touched.
-void DecodePicture(const uint8_t* data, size_t size, TFastDIB& Dest, TJpegFriend& decoder, TFastDIB& decodeBuffer);
+// decodeBuffer is touched; control's flag, once set, stops the decode with TDecodeAbandoned.
+void DecodePicture(const uint8_t* data, size_t size, TFastDIB& Dest, TJpegFriend& decoder, TFastDIB& decodeBuffer,
+                   const TDecodeControl& control = {});
 
 // Decodes the BINARY resource `name` into image, which takes the picture's own format: its
 // size, bottom-up, 24 bits for a colour picture; for a greyscale one 8 bits of grey level

@@ -12,36 +12,10 @@
 namespace corvelle {
 namespace {
 
-TSmoothPath& CurrentSmoothPath() {
-  static TSmoothPath path = DefaultRotoZoomSmoothPath();
-  return path;
-}
-
 // The integer part of a 16.16 value read as a signed number: floor(u / 65536).
 int32_t SignedWhole(uint32_t value) {
   return static_cast<int32_t>(value) >> 16;
 }
-
-}  // namespace
-
-TSmoothPath DefaultRotoZoomSmoothPath() {
-#if defined(__x86_64__) || defined(_M_X64)
-  return TSmoothPath::Packed8;  // MMX is part of every x86-64 processor
-#elif defined(__i386__)
-  return __builtin_cpu_supports("mmx") ? TSmoothPath::Packed8 : TSmoothPath::Wide16;
-#else
-  return TSmoothPath::Wide16;
-#endif
-}
-
-TSmoothPath RotoZoomSmoothPath() {
-  return CurrentSmoothPath();
-}
-void SetRotoZoomSmoothPath(TSmoothPath path) {
-  CurrentSmoothPath() = path;
-}
-
-namespace {
 
 // Nearest sampling: the source pixel (u >> 16, v >> 16), the positions taken unsigned so that
 // a negative one lies far beyond any width. False where nothing is drawn.
@@ -71,14 +45,14 @@ bool SmoothPacked8Sample(const TFastDIB& src, uint32_t u, uint32_t v, uint8_t* o
   return true;
 }
 
-// Every destination pixel that `drawn(x, y)` admits, sampled along the rows in increasing
-// order, left to right.
+// Every destination pixel of `rows` that `drawn(x, y)` admits, sampled along the rows in
+// increasing order, left to right.
 template <class Sample, class Drawn>
 void DrawRows(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor, int32_t cosFactor,
-              Sample sample, Drawn drawn) {
+              TRowBand rows, Sample sample, Drawn drawn) {
   const int32_t w = src.Width(), h = src.AbsHeight(), dw = dest.Width(), dh = dest.AbsHeight();
   const uint32_t s = static_cast<uint32_t>(sinFactor), c = static_cast<uint32_t>(cosFactor);
-  for (int32_t y = 0; y < dh; ++y) {
+  for (int32_t y = rows.Begin; y < rows.End; ++y) {
     TRotoZoomRow pos = RotoZoomRowStart(w, h, dw, dh, cx, cy, sinFactor, cosFactor, y);
     uint8_t* out = dest.Row(y);
     for (int32_t x = 0; x < dw; ++x, pos.U += c, pos.V += s, out += 4)
@@ -91,22 +65,22 @@ constexpr auto kEveryPixel = [](int32_t, int32_t) { return true; };
 }  // namespace
 
 void RotoZoomNearestReference(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
-                              int32_t cosFactor) {
-  DrawRows(src, dest, cx, cy, sinFactor, cosFactor, NearestSample, kEveryPixel);
+                              int32_t cosFactor, TRowBand rows) {
+  DrawRows(src, dest, cx, cy, sinFactor, cosFactor, rows, NearestSample, kEveryPixel);
 }
 
 void RotoZoomSmoothPacked8Reference(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
-                                    int32_t cosFactor) {
-  DrawRows(src, dest, cx, cy, sinFactor, cosFactor, SmoothPacked8Sample, kEveryPixel);
+                                    int32_t cosFactor, TRowBand rows) {
+  DrawRows(src, dest, cx, cy, sinFactor, cosFactor, rows, SmoothPacked8Sample, kEveryPixel);
 }
 
 void RotoZoomMaskedReference(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
-                             int32_t cosFactor, bool smooth, const TMaskLevels& levels) {
+                             int32_t cosFactor, bool smooth, const TMaskLevels& levels, TRowBand rows) {
   const auto drawn = [&](int32_t x, int32_t y) { return levels.Admits(levels.Mask->Row(y)[x]); };
   if (smooth)
-    DrawRows(src, dest, cx, cy, sinFactor, cosFactor, SmoothPacked8Sample, drawn);
+    DrawRows(src, dest, cx, cy, sinFactor, cosFactor, rows, SmoothPacked8Sample, drawn);
   else
-    DrawRows(src, dest, cx, cy, sinFactor, cosFactor, NearestSample, drawn);
+    DrawRows(src, dest, cx, cy, sinFactor, cosFactor, rows, NearestSample, drawn);
 }
 
 bool RotoZoomPixel(const TFastDIB& src, int32_t destWidth, int32_t destHeight, int32_t cx, int32_t cy,
@@ -119,10 +93,10 @@ bool RotoZoomPixel(const TFastDIB& src, int32_t destWidth, int32_t destHeight, i
 }
 
 void RotoZoomSmoothWide16Reference(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
-                                   int32_t cosFactor) {
+                                   int32_t cosFactor, TRowBand rows) {
   const int32_t w = src.Width(), h = src.AbsHeight(), dw = dest.Width(), dh = dest.AbsHeight();
   const uint32_t s = static_cast<uint32_t>(sinFactor), c = static_cast<uint32_t>(cosFactor);
-  for (int32_t y = 0; y < dh; ++y) {
+  for (int32_t y = rows.Begin; y < rows.End; ++y) {
     TRotoZoomRow pos = RotoZoomRowStart(w, h, dw, dh, cx, cy, sinFactor, cosFactor, y);
     uint8_t* out = dest.Row(y);
     for (int32_t x = 0; x < dw; ++x, pos.U += c, pos.V += s, out += 4) {
@@ -148,18 +122,15 @@ void RotoZoomSmoothWide16Reference(const TFastDIB& src, TFastDIB& dest, int32_t 
   }
 }
 
-void TFastDIB::DrawRotoZoom(TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor, int32_t cosFactor,
-                            bool smooth) const {
+void TFastDIB::DrawRotoZoom(TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor, int32_t cosFactor, bool smooth,
+                            TBandPool* pool) const {
   // Nothing of an empty source can be drawn, and an empty destination has no pixel.
   if (Width() == 0 || AbsHeight() == 0 || dest.Width() == 0 || dest.AbsHeight() == 0) return;
   if (Bpp() != 32 || dest.Bpp() != 32) throw Exception("DrawRotoZoom needs 32-bit buffers");
-  const TImagingKernels& kernels = Kernels();
-  if (!smooth)
-    kernels.RotoZoomNearest(*this, dest, cx, cy, sinFactor, cosFactor);
-  else if (RotoZoomSmoothPath() == TSmoothPath::Packed8)
-    kernels.RotoZoomSmoothPacked8(*this, dest, cx, cy, sinFactor, cosFactor);
-  else
-    kernels.RotoZoomSmoothWide16(*this, dest, cx, cy, sinFactor, cosFactor);
+  TRotoZoomKernel* const kernel = smooth ? Kernels().RotoZoomSmooth : Kernels().RotoZoomNearest;
+  // A buffer drawn into itself reads rows that the same draw has written: one band, in order.
+  RunInBands(this == &dest ? nullptr : pool, dest.AbsHeight(),
+             [&](TRowBand rows) { kernel(*this, dest, cx, cy, sinFactor, cosFactor, rows); });
 }
 
 }  // namespace corvelle

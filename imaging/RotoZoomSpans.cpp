@@ -149,4 +149,9 @@ void FindLevelSpans(const uint8_t* maskRow, int32_t width, uint8_t maskXor, int3
   close(width);
 }
 
+TRowRunList* ThreadRowRunLists(int count) {
+  thread_local TRowRunList lists[64];
+  return count <= 64 ? lists : nullptr;
+}
+
 }  // namespace corvelle

@@ -55,6 +55,11 @@ class TRowRunList {
   size_t size_ = 0;
 };
 
+// `count` run lists (at most 64) of this thread's own, kept from one draw to the next, so that
+// drawing a frame in bands on several threads allocates nothing once they have grown (a
+// heap shared by the threads would have them wait for each other).
+TRowRunList* ThreadRowRunLists(int count);
+
 // The spans of a mask row whose levels b = m[x] ^ maskXor lie in [low, high), in increasing x,
 // appended to `spans`.
 void FindLevelSpans(const uint8_t* maskRow, int32_t width, uint8_t maskXor, int32_t low, int32_t high,

@@ -28,7 +28,7 @@ bool StretchArguments(const TFastDIB& source, const TFastDIB& dest) {
 
 }  // namespace
 
-void StretchBilinearReference(const TFastDIB& source, TFastDIB& dest) {
+void StretchBilinearReference(const TFastDIB& source, TFastDIB& dest, TRowBand rows) {
   if (!StretchArguments(source, dest)) return;
   const int32_t sw = source.Width(), sh = source.AbsHeight();
   const int32_t dw = dest.Width(), dh = dest.AbsHeight();
@@ -37,8 +37,10 @@ void StretchBilinearReference(const TFastDIB& source, TFastDIB& dest) {
   const int32_t xStep = (sw * 65536) / dw;
   const int32_t yStep = (sh * 65536) / dh;
 
-  uint32_t y = static_cast<uint32_t>((yStep >> 1) - 32768);
-  for (int32_t row = 0; row < dh; ++row) {
+  // The position of the band's first row, as the additions from row 0 would reach it.
+  uint32_t y =
+      static_cast<uint32_t>((yStep >> 1) - 32768) + static_cast<uint32_t>(yStep) * static_cast<uint32_t>(rows.Begin);
+  for (int32_t row = rows.Begin; row < rows.End; ++row) {
     uint32_t iy, fy, wy;
     if (static_cast<int32_t>(y) < 0) {
       iy = 0;
@@ -85,8 +87,11 @@ void StretchBilinearReference(const TFastDIB& source, TFastDIB& dest) {
   }
 }
 
-void TFastDIB::StretchBilinear(TFastDIB& dest) const {
-  if (StretchArguments(*this, dest)) Kernels().StretchBilinear(*this, dest);
+void TFastDIB::StretchBilinear(TFastDIB& dest, TBandPool* pool) const {
+  if (!StretchArguments(*this, dest)) return;
+  TStretchKernel* const kernel = Kernels().StretchBilinear;
+  // Into itself, a row reads rows that the stretch has already written: one band, in order.
+  RunInBands(this == &dest ? nullptr : pool, dest.AbsHeight(), [&](TRowBand rows) { kernel(*this, dest, rows); });
 }
 
 }  // namespace corvelle

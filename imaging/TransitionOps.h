@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/BandPool.h"
 #include "imaging/FastDIB.h"
 
 namespace corvelle {
@@ -24,8 +25,9 @@ void CopyRowsReference(uint8_t* dest, ptrdiff_t destStride, const uint8_t* src, 
 
 // ---- StretchBilinear --------------------------------------------------------------------
 
-// Bilinear 16.16 stretch of Source into Dest (both 24 or both 32 bits); Dest keeps its size.
-void StretchBilinearReference(const TFastDIB& source, TFastDIB& dest);
+// Bilinear 16.16 stretch of Source into the rows `rows` of Dest (both 24 or both 32 bits);
+// Dest keeps its size.
+void StretchBilinearReference(const TFastDIB& source, TFastDIB& dest, TRowBand rows);
 
 // ---- Resample, filter 11: a Gaussian of standard deviation 1 cut off at radius 4 ----------
 
@@ -54,18 +56,6 @@ void ResampleGaussianReference(const TFastDIB& src, TFastDIB& dest);
 
 // ---- DrawRotoZoom -----------------------------------------------------------------------
 
-// How smoothed drawing interpolates. Packed8 is the path of processors that report MMX: 8-bit
-// fractions, all four bytes, only where the whole 2x2 square lies inside the source. Wide16
-// is the path of processors without it: 16-bit fractions rounded down, three bytes, and the
-// edge fades over one pixel into what the destination held.
-enum class TSmoothPath { Packed8, Wide16 };
-
-// What this processor would take: Packed8 on x86 with MMX (every x86-64), else Wide16.
-TSmoothPath DefaultRotoZoomSmoothPath();
-// The process-wide choice, starting at the default; tests and tools switch it to reach both.
-TSmoothPath RotoZoomSmoothPath();
-void SetRotoZoomSmoothPath(TSmoothPath path);
-
 // 16.16 source position of destination pixel (0, y), and the per-pixel increments: u grows
 // by the cosine factor and v by the sine factor for each pixel to the right. The arithmetic
 // wraps, as 32-bit two's complement does.
@@ -84,14 +74,18 @@ inline TRotoZoomRow RotoZoomRowStart(int32_t srcWidth, int32_t srcHeight, int32_
   return {ucx * 65536u + c * dx - s * dy + shiftX, ucy * 65536u + s * dx + c * dy + shiftY};
 }
 
-// Source and dest 32 bits per pixel, non-empty; sizes may differ. Pixels whose source
-// position is not drawable keep their content.
+// Source and dest 32 bits per pixel, non-empty; sizes may differ. The rows `rows` of dest
+// are drawn; pixels whose source position is not drawable keep their content.
 void RotoZoomNearestReference(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
-                              int32_t cosFactor);
+                              int32_t cosFactor, TRowBand rows);
+// Smoothing as processors with MMX draw it: 8-bit fractions, all four bytes, only where the
+// whole 2x2 square lies inside the source.
 void RotoZoomSmoothPacked8Reference(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
-                                    int32_t cosFactor);
+                                    int32_t cosFactor, TRowBand rows);
+// Smoothing as processors without MMX draw it: 16-bit fractions rounded down, three bytes,
+// and the edge fades over one pixel into what the destination held.
 void RotoZoomSmoothWide16Reference(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
-                                   int32_t cosFactor);
+                                   int32_t cosFactor, TRowBand rows);
 
 // The pixels of a frame that one part of the mask dissolve needs: those whose level
 // b = mask ^ MaskXor lies in [Low, High). Mask is 8 bits per pixel, of the destination's size.
@@ -106,9 +100,9 @@ struct TMaskLevels {
 };
 
 // DrawRotoZoom without smoothing or with the Packed8 smoothing, writing only the destination
-// pixels that `levels` admits; all others keep their content. Sizes as above.
+// pixels of `rows` that `levels` admits; all others keep their content. Sizes as above.
 void RotoZoomMaskedReference(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
-                             int32_t cosFactor, bool smooth, const TMaskLevels& levels);
+                             int32_t cosFactor, bool smooth, const TMaskLevels& levels, TRowBand rows);
 
 // The one pixel (x, y) of such a draw into a destination of destWidth x destHeight: false
 // where the draw leaves it alone.
@@ -117,17 +111,17 @@ bool RotoZoomPixel(const TFastDIB& src, int32_t destWidth, int32_t destHeight, i
 
 // ---- CrossBlend -------------------------------------------------------------------------
 
-// dest := B + floor((A - B) * weight / 256) for every byte of every row's pixel data. The
-// three buffers have the same width, height and depth, and are not empty.
-void CrossBlendReference(TFastDIB& dest, const TFastDIB& a, const TFastDIB& b, int32_t weight);
+// dest := B + floor((A - B) * weight / 256) for every byte of the pixel data of the rows
+// `rows`. The three buffers have the same width, height and depth, and are not empty.
+void CrossBlendReference(TFastDIB& dest, const TFastDIB& a, const TFastDIB& b, int32_t weight, TRowBand rows);
 
 // ---- The mask dissolve ------------------------------------------------------------------
 
 // One frame: with b = mask ^ maskXor, pixels with b < threshold take incoming's colour, those
 // with b < threshold + 32 blend towards it by (threshold - b + 32) / 32 from their current
 // value, the rest stay; the fourth byte is never written. Dest and incoming 32 bits per
-// pixel, mask 8 bits, all of one size, not empty.
+// pixel, mask 8 bits, all of one size, not empty; the rows `rows` are drawn.
 void MaskDissolveReference(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor,
-                           int32_t threshold);
+                           int32_t threshold, TRowBand rows);
 
 }  // namespace corvelle

@@ -103,8 +103,10 @@ def render(markdown):
             out.append("")
         if level:
             title = inline(block[0][level:])
-            out.extend(wrap(title))
-            out.append(("=" if level == 1 else "-") * min(len(title), WIDTH))
+            # A heading too long for a line wraps; the underline runs under its last line.
+            lines = wrap(title)
+            out.extend(lines)
+            out.append(("=" if level == 1 else "-") * len(lines[-1]))
         elif block[0].startswith("|"):
             header = cells(block[0])
             rows = [cells(line) for line in block[2:]]

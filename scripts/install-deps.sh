@@ -9,6 +9,9 @@ packages=(
   clang libclang-rt-dev  # the sanitizers' runtime, which clang only recommends
   llvm                   # llvm-cov and llvm-profdata for make fuzz's coverage
   libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev
+  libwebp-dev libheif-dev          # the WebP, HEIC and AVIF decoders, natively
+  meson ninja-build                # dav1d's build, for Windows
+  webp libheif-examples libavif-bin  # cwebp, heif-enc, avifenc: the benchmarks' files
   googletest libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   nasm dpkg-dev python3

@@ -2,11 +2,14 @@
 
 #include <windows.h>
 
+#include <chrono>
+
 #include "shell/RunModes.h"
 #include "shell/Settings.h"
 #include "shell/uUtils.h"
 #include "shell/ufmCfgpas.h"
 #include "shell/ufmParent.h"
+#include "show/ufmMain.h"
 #include "ui/Application.h"
 
 namespace corvelle {
@@ -71,6 +74,9 @@ void RunShowMode() {
   ShowWindow(Application.Handle(), SW_HIDE);
   ShowWindow(fmParent->Handle(), SW_HIDE);
   Application.Run();
+  // No thread outlives the show: a load under way is abandoned; one that cannot be stopped at
+  // once does not hold up the end of the process.
+  if (fmSlideShow) fmSlideShow->StopPictureWorker(std::chrono::milliseconds(50));
 }
 
 }  // namespace

@@ -20,8 +20,15 @@ TClockMetrics ScaledClockMetrics(int32_t dpi) {
           ScaleForDpi(kClockMetrics.BoxHeight, dpi)};
 }
 
-TClockPosition ClockPosition(int32_t textWidth, int32_t frameWidth, int32_t frameHeight, const TClockMetrics& metrics) {
-  const int64_t fromRight = std::max<int64_t>(textWidth, metrics.BoxWidth);
+TClockPosition ClockPosition(int32_t textWidth, int32_t fittingWidth, int32_t frameWidth, int32_t frameHeight,
+                             const TClockMetrics& metrics) {
+  int64_t fromRight = metrics.BoxWidth;
+  if (textWidth > metrics.BoxWidth) {
+    // The margin that a 24-hour text leaves in the box; none when even that does not fit.
+    const int64_t margin =
+        std::max<int64_t>(0, std::min<int64_t>(int64_t{metrics.BoxWidth} - fittingWidth, metrics.BoxWidth));
+    fromRight = int64_t{textWidth} + margin;
+  }
   return {Clamped(int64_t{frameWidth} - fromRight), Clamped(int64_t{frameHeight} - metrics.BoxHeight)};
 }
 

@@ -20,9 +20,10 @@ struct TClockPosition {
 };
 
 // The top-left corner of the clock text on a frame of the given size: BoxWidth left of the
-// right edge, or, for a text wider than that, where it ends at the right edge, so that it is
-// moved rather than cut; BoxHeight above the bottom edge.
-TClockPosition ClockPosition(int32_t textWidth, int32_t frameWidth, int32_t frameHeight,
+// right edge, or, for a text wider than that, moved left rather than cut, so that it ends as
+// far from the right edge as the widest 24-hour text (`fittingWidth` wide, measured with the
+// clock's font) ends in the box; BoxHeight above the bottom edge.
+TClockPosition ClockPosition(int32_t textWidth, int32_t fittingWidth, int32_t frameWidth, int32_t frameHeight,
                              const TClockMetrics& metrics = kClockMetrics);
 
 }  // namespace corvelle

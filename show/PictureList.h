@@ -110,7 +110,8 @@ class TPictureList {
   uint64_t completedWalks_ = 0;
 };
 
-// True for the names of the pictures the folder shows: *.jpg, *.jpeg and *.png in any case.
+// True for the names of the pictures the folder shows (PictureKindOfName): JPEG, PNG, WebP,
+// HEIC (when built with HEVC), AVIF and, on Windows, what the machine's WIC decoders take.
 bool IsPictureName(const std::wstring& name);
 
 }  // namespace corvelle

@@ -12,16 +12,20 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/Timer.h"
+#include "imaging/BandPool.h"
 #include "imaging/FastDIB.h"
 #include "imaging/formats/JpegDecoder.h"
 #include "show/ClockLayout.h"
 #include "show/Monitors.h"
 #include "show/PictureList.h"
+#include "show/PictureWorker.h"
 #include "transitions/uEffects.h"
 #include "ui/Application.h"
 #include "ui/Forms.h"
@@ -31,6 +35,10 @@ namespace corvelle {
 // Posted by a transition's OnFinish, so that the transition is freed only after its own
 // timer handler has returned.
 inline constexpr UINT WM_EFFECT_DONE = WM_USER + 292;
+// Posted at the first size: the first pictures load once the window is up, black.
+inline constexpr UINT WM_START_SHOW = WM_USER + 293;
+// Posted by the picture worker when it has finished a load.
+inline constexpr UINT WM_PICTURE_READY = WM_USER + 294;
 
 class TfmSlideShow : public TForm {
  public:
@@ -51,10 +59,22 @@ class TfmSlideShow : public TForm {
   int32_t CurrentIndex = 0;
   int32_t NextIndex = 1;
   TTransitionEffect* Transition = nullptr;
+  // The threads that draw every frame in bands: made with the show's buffers, handed to each
+  // transition, joined before the buffers go (the destructor).
+  std::unique_ptr<TBandPool> Bands;
   // The user's folder, when one is chosen and has not turned out empty; and the path of the
   // picture of it last loaded as incoming picture (empty while a built-in one is).
   TPictureList* PictureList = nullptr;
   std::wstring CurrentPath;
+  // The folder's next picture, read and decoded away from the UI thread; the last one it
+  // finished, waiting for its change; whether a change is due and waits for it; and the files
+  // that failed since the last change.
+  std::unique_ptr<TPictureWorker> PictureWorker;
+  std::unique_ptr<TPictureWorker::TResult> ReadyPicture;
+  bool WaitingForPicture = false;
+  int FolderFailures = 0;
+  // True until the first transition has started: its outgoing picture is the first one.
+  bool FirstChange = true;
   // The primary monitor's DPI, taken with the first size, and the clock's figures at it.
   int32_t ShowDpi = 96;
   TClockMetrics ClockMetrics = kClockMetrics;
@@ -74,6 +94,8 @@ class TfmSlideShow : public TForm {
   void FormDestroy(TObject* Sender);
   void AppMessage(MSG& Msg, bool& Handled);
 
+  // WM_START_SHOW: the first transition, or the wait for the folder's first picture.
+  void StartShow();
   void StartNextTransition();
   void ChangePicTimerTimer(TObject* Sender);
   void StatTimerTimer(TObject* Sender);
@@ -81,10 +103,18 @@ class TfmSlideShow : public TForm {
   void TransitionFinished(TObject* Sender);
   void EffectDone();
   void LoadPicture(int32_t Index, TFastDIB& Dest);
-  // Loads a picture of the user's folder other than the current one into Dest; false, with
-  // Dest as it was, when the folder has none to show this time. A folder that has shown
-  // nothing over a whole walk is given up for the built-in collection.
-  bool LoadFolderPicture(TFastDIB& Dest);
+  // A picture of the user's folder other than the current one, for the worker to load; empty
+  // when the folder has none to offer this time. A folder that has shown nothing over a whole
+  // walk is given up for the built-in collection.
+  std::wstring DrawFolderPicture();
+  // Sets the worker on the folder's next picture, unless it is busy, one is ready, or this
+  // change has had its share of failed files.
+  void RequestFolderPicture();
+  // WM_PICTURE_READY: keeps a loaded picture for its change, or forgets the file and asks for
+  // another; starts the change that waited for it.
+  void PictureReady();
+  // When the show ends: the worker is told to stop and waited for at most `patience`.
+  void StopPictureWorker(std::chrono::milliseconds patience);
   // True when the folder's only usable picture is on screen and stays there.
   bool HoldsOnlyPicture();
   // A new frame of EffectFrame, with the clock over it, onto the window.

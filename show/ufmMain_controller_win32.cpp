@@ -1,5 +1,6 @@
-// The controller: creation, the first size notification that starts the show, picture
-// loading, and the cycle of holding a picture and changing it through a transition.
+// The controller: creation, the first size notification that sizes the show, its start once
+// the window is up, picture loading, and the cycle of holding a picture and changing it
+// through a transition.
 #include <limits>
 
 #include "base/Random.h"
@@ -21,8 +22,11 @@ int32_t ChangePicInterval(int32_t imageDuration) {
 }
 
 TfmSlideShow::~TfmSlideShow() {
+  // Joined before anything it could still be told about goes.
+  PictureWorker.reset();
   RemoveBlackWindows();
   delete Transition;
+  Bands.reset();
   delete JpegDecoder;
   delete PictureList;
 }
@@ -39,6 +43,7 @@ void TfmSlideShow::FormCreate(TObject*) {
   CurrentIndex = 0;
   NextIndex = 1;
   FirstShow = true;
+  FirstChange = true;
   // The buffers are members, created empty with the form; only the decoder is made here.
   JpegDecoder = new TJpegFriend();
   if (!Settings.PictureFolder.empty()) {
@@ -58,6 +63,7 @@ void TfmSlideShow::FormCanResize(TObject*, int32_t& NewWidth, int32_t& NewHeight
 
   EffectFrame.Allocate(NewWidth, NewHeight, 32);
   ScreenFrame.Allocate(NewWidth, NewHeight, 32);
+  Bands = std::make_unique<TBandPool>();
   // The clock's figures are 96-DPI pixels, scaled for the primary monitor the show covers.
   ShowDpi = PrimaryMonitorDpi();
   ClockMetrics = ScaledClockMetrics(ShowDpi);
@@ -65,12 +71,20 @@ void TfmSlideShow::FormCanResize(TObject*, int32_t& NewWidth, int32_t& NewHeight
   ScreenFrame.SetTextColor(65280);
   SetBkMode(static_cast<HDC>(ScreenFrame.DC()), TRANSPARENT);
   FromPicture.CopyFrom(EffectFrame, false);
-  // A folder's first picture is a random one; the catalogue starts with its picture 0.
-  if (!LoadFolderPicture(FromPicture)) {
-    LoadPicture(CurrentIndex, FromPicture);
-    CurrentPath.clear();
-  }
   ToPicture.CopyFrom(EffectFrame, false);
+  if (PictureList) {
+    const HWND window = Handle();
+    PictureWorker = std::make_unique<TPictureWorker>(PlatformFileSystem(),
+                                                     [window] { PostMessageW(window, WM_PICTURE_READY, 0, 0); });
+  }
+  // Nothing is loaded inside the size notification: the window first comes up, black, with
+  // the input rule in force, and the show starts from the posted message.
+  PostMessageW(Handle(), WM_START_SHOW, 0, 0);
+}
+
+void TfmSlideShow::StartShow() {
+  UpdateWindow(Handle());  // black at once, whatever the first load costs
+  RequestFolderPicture();
   StartNextTransition();
 }
 
@@ -82,10 +96,24 @@ void TfmSlideShow::LoadPicture(int32_t Index, TFastDIB& Dest) {
 }
 
 void TfmSlideShow::StartNextTransition() {
-  if (!FirstShow && HoldsOnlyPicture()) {
+  if (!FirstChange && HoldsOnlyPicture()) {
     ChangePicTimer.SetEnabled(true);
     StatTimer.SetEnabled(true);
     return;
+  }
+  RequestFolderPicture();  // nothing was ready or coming: one more try at this change
+  if (!ReadyPicture && PictureWorker && PictureWorker->Busy()) {
+    // The folder's next picture is still being decoded: the show holds its picture, with a
+    // running clock, and changes as soon as it is ready (PictureReady).
+    WaitingForPicture = true;
+    StatTimer.SetEnabled(true);
+    return;
+  }
+  const std::unique_ptr<TPictureWorker::TResult> next = std::move(ReadyPicture);
+  // The built-in show starts with its picture 0; a folder's first picture comes in over black.
+  if (FirstChange && !next) {
+    LoadPicture(CurrentIndex, FromPicture);
+    CurrentPath.clear();
   }
   if (Settings.ShowNewEffectsEnabled) {
     auto* mask = new TMaskEff();
@@ -100,8 +128,14 @@ void TfmSlideShow::StartNextTransition() {
     zoom->Smooth = Settings.SmoothEnabled;
   }
 
-  if (!FirstShow) FromPicture.CopyFrom(ToPicture, true);
-  if (!LoadFolderPicture(ToPicture)) {
+  if (!FirstChange) FromPicture.CopyFrom(ToPicture, true);
+  if (next) {
+    // Same size and depth: the worker's memory is copied into the window's own buffer.
+    ToPicture.CopyFrom(next->Picture, true);
+    CurrentPath = next->Path;
+    if (PictureList) PictureList->Shown(next->Path);
+    CurrentIndex = -1;  // no built-in picture is on screen
+  } else {
     do {
       NextIndex = Random(PictureCount);
     } while (NextIndex == CurrentIndex);
@@ -113,18 +147,30 @@ void TfmSlideShow::StartNextTransition() {
       delete Transition;
       Transition = nullptr;
       NextIndex = CurrentIndex;
+      // At the first change that is the outgoing picture, put on screen under the box.
+      if (FirstChange) {
+        FirstChange = false;
+        ToPicture.CopyFrom(FromPicture, true);
+        EffectFrame.CopyFrom(FromPicture, true);
+        PresentFrame();
+      }
       throw;
     }
     CurrentIndex = NextIndex;
     CurrentPath.clear();
   }
+  FirstChange = false;
+  FolderFailures = 0;
 
   Transition->Dest = &EffectFrame;
+  Transition->Bands = Bands.get();
   Transition->Source = &FromPicture;
   Transition->Target = &ToPicture;
   Transition->OnFrame = TNotifyEvent::Of<&TfmSlideShow::TransitionFrame>(this);
   Transition->OnFinish = TNotifyEvent::Of<&TfmSlideShow::TransitionFinished>(this);
   Transition->Start();
+  // The next one decodes while this one comes in and is held.
+  RequestFolderPicture();
 }
 
 void TfmSlideShow::ChangePicTimerTimer(TObject*) {

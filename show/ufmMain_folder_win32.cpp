@@ -1,8 +1,7 @@
 // The user's own pictures: drawn from the folder's walk (PictureList.h), read whole and
-// filled to the screen (UserPicture.h). A file that cannot be shown is dropped silently and
-// another one drawn; when none can be shown this time, the caller takes a built-in picture.
-#include "base/Exceptions.h"
-#include "imaging/UserPicture.h"
+// filled to the screen by the picture worker (PictureWorker.h) while the current picture is
+// held. A file that cannot be shown is dropped silently and another one drawn; when none can
+// be shown this time, the change takes a built-in picture.
 #include "show/ufmMain.h"
 
 namespace corvelle {
@@ -13,17 +12,13 @@ namespace {
 constexpr size_t kEntriesPerChange = 2048;
 constexpr size_t kEntriesPerStep = 256;
 constexpr int kFilesPerChange = 8;
-// Files longer than this are not read: no picture within the pixel limit needs more.
-constexpr size_t kMaxPictureFileBytes = size_t{256} << 20;
 
 }  // namespace
 
-bool TfmSlideShow::LoadFolderPicture(TFastDIB& Dest) {
-  if (!PictureList) return false;
+std::wstring TfmSlideShow::DrawFolderPicture() {
+  if (!PictureList) return {};
   size_t entries = 0;
-  int files = 0;
-  std::vector<uint8_t> data;
-  while (files < kFilesPerChange) {
+  for (;;) {
     if (entries < kEntriesPerChange) {
       PictureList->Advance(kEntriesPerStep);
       entries += kEntriesPerStep;
@@ -32,32 +27,50 @@ bool TfmSlideShow::LoadFolderPicture(TFastDIB& Dest) {
     // No unshown picture found in this change's share of the walk: one shown before, rather
     // than a built-in one.
     if (path.empty() && entries >= kEntriesPerChange) path = PictureList->DrawAgain(CurrentPath);
-    if (path.empty()) {
-      // A whole walk without a single picture: a missing or unreachable folder, or one
-      // without pictures. The built-in collection takes over for good.
-      if (PictureList->CompletedWalks() > 0 && PictureList->PicturesFound() == 0) {
-        delete PictureList;
-        PictureList = nullptr;
-        CurrentPath.clear();
-        return false;
-      }
-      if (entries >= kEntriesPerChange) return false;
-      continue;
+    if (!path.empty()) return path;
+    // A whole walk without a single picture: a missing or unreachable folder, or one
+    // without pictures. The built-in collection takes over for good.
+    if (PictureList->CompletedWalks() > 0 && PictureList->PicturesFound() == 0) {
+      delete PictureList;
+      PictureList = nullptr;
+      CurrentPath.clear();
+      return {};
     }
-    ++files;
-    try {
-      if (!PlatformFileSystem().ReadFile(path, kMaxPictureFileBytes, data))
-        throw Exception("Picture file not readable");
-      LoadUserPicture(data.data(), data.size(), PictureKindOfName(path), Dest, *JpegDecoder, DecodeBuffer);
-      CurrentPath = path;
-      PictureList->Shown(path);
-      CurrentIndex = -1;  // no built-in picture is on screen
-      return true;
-    } catch (const std::exception&) {
-      PictureList->Forget(path);
-    }
+    if (entries >= kEntriesPerChange) return {};
   }
-  return false;
+}
+
+void TfmSlideShow::RequestFolderPicture() {
+  if (!PictureList || !PictureWorker || ReadyPicture || PictureWorker->Busy() || FolderFailures >= kFilesPerChange)
+    return;
+  if (!FirstChange && HoldsOnlyPicture()) return;
+  const std::wstring path = DrawFolderPicture();
+  if (!path.empty()) PictureWorker->Request(path, ToPicture.Width(), ToPicture.Height());
+}
+
+void TfmSlideShow::PictureReady() {
+  if (!PictureWorker) return;
+  std::unique_ptr<TPictureWorker::TResult> result = PictureWorker->Take();
+  if (!result) return;
+  if (result->Loaded) {
+    ReadyPicture = std::move(result);
+  } else {
+    // Dropped silently; another one is tried, up to this change's share.
+    if (PictureList) PictureList->Forget(result->Path);
+    ++FolderFailures;
+    RequestFolderPicture();
+  }
+  if (WaitingForPicture && !PictureWorker->Busy()) {
+    // Ready, or nothing more to try: the change that was due happens now.
+    WaitingForPicture = false;
+    StatTimer.SetEnabled(false);
+    StartNextTransition();
+  }
+}
+
+void TfmSlideShow::StopPictureWorker(std::chrono::milliseconds patience) {
+  // A decode that cannot be interrupted is left to the end of the process, which follows.
+  if (PictureWorker) PictureWorker->Stop(patience);
 }
 
 bool TfmSlideShow::HoldsOnlyPicture() {

@@ -27,6 +27,17 @@ std::string ClockText() {
 
 std::string (*ClockTextSource)() = ClockText;
 
+// The width of the widest 24-hour text ("HH:mm:ss" with every digit one figure) in the
+// frame's font: a text moved left of the box ends with the margin that this one leaves in it.
+int32_t Widest24HourTextWidth(const TFastDIB& frame) {
+  int32_t widest = 0;
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    const std::string d(2, digit);
+    widest = std::max(widest, frame.TextWidth(d + ":" + d + ":" + d));
+  }
+  return widest;
+}
+
 template <class Draw>
 void TfmSlideShow::DrawOnWindow(Draw draw) {
   if (PresentTarget) {
@@ -43,7 +54,9 @@ void TfmSlideShow::DrawOnWindow(Draw draw) {
 void TfmSlideShow::ComposeClockBand(const std::string& text) {
   const int32_t width = ScreenFrame.Width(), height = ScreenFrame.Height();
   // Measured with the frame's own font: a 12-hour text can be wider than the clock's box.
-  const TClockPosition at = ClockPosition(ScreenFrame.TextWidth(text), width, height, ClockMetrics);
+  const int32_t textWidth = ScreenFrame.TextWidth(text);
+  const int32_t fitting = textWidth > ClockMetrics.BoxWidth ? Widest24HourTextWidth(ScreenFrame) : 0;
+  const TClockPosition at = ClockPosition(textWidth, fitting, width, height, ClockMetrics);
   // The band starts one font height above the clock's character cell, in case a face draws
   // glyphs higher than the cell; one that reaches further widens the band (below).
   if (ClockBandTop < 0) ClockBandTop = std::clamp(at.Y - ClockMetrics.FontHeight, 0, height);
@@ -97,8 +110,12 @@ void TfmSlideShow::PaintScreen(HDC dc) {
 void TfmSlideShow::Paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(Handle(), &ps);
-  // Before the first frame the window shows nothing of the show yet.
-  if (dc && Presented) PaintScreen(dc);
+  // Before the first frame the window is black: it covers the screen while the first picture
+  // loads.
+  if (dc && Presented)
+    PaintScreen(dc);
+  else if (dc)
+    FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   EndPaint(Handle(), &ps);
 }
 

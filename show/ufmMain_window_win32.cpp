@@ -97,6 +97,14 @@ bool TfmSlideShow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
       EffectDone();
       result = 0;
       return true;
+    case WM_START_SHOW:
+      StartShow();
+      result = 0;
+      return true;
+    case WM_PICTURE_READY:
+      PictureReady();
+      result = 0;
+      return true;
     // Activation changes are sent, never queued, so the hook cannot see them: the activation
     // leaving for another process (another program coming to the front) ends the show here.
     // The show's own error box taking it does not: the box must stay up to be read.

@@ -33,8 +33,10 @@ void TMaskEff::Start() {
   PrepareMask();
   InitMotion();
   uint8_t sourceAlpha = 0, destAlpha = 0;
-  fuse_ = Kernels().Set != TKernelSet::Reference && Rotozoom && Source && Source != Dest &&
-          UniformFourthByte(*Source, sourceAlpha) && UniformFourthByte(*Dest, destAlpha) && sourceAlpha == destAlpha;
+  // A band of the frame reads Source and Target anywhere while others write Dest.
+  fuse_ = Rotozoom && Source && Target && Source != Dest && Target != Dest && UniformFourthByte(*Source, sourceAlpha) &&
+          UniformFourthByte(*Dest, destAlpha) && sourceAlpha == destAlpha;
+  frameKernel_ = Kernels().MotionFrame;
   TTransitionEffect::Start();
 }
 
@@ -70,7 +72,7 @@ int32_t DissolveThreshold(int32_t frame, int32_t frames) {
 }
 
 void TMaskEff::Dissolve(const TFastDIB& incoming) {
-  MaskDissolve(Buffer(Dest), incoming, Mask, MaskXor, DissolveThreshold(Frame, Frames));
+  MaskDissolve(Buffer(Dest), incoming, Mask, MaskXor, DissolveThreshold(Frame, Frames), Bands);
 }
 
 int32_t MaskFrameCount(int32_t effectSpeed) {

@@ -29,12 +29,12 @@ void TMaskEff::StepMotion() {
   const int32_t cx = dest.Width() / 2, cy = dest.Height() / 2;
 
   const TRotoZoomFactors outgoing = RotoZoomFactors(SourceAngle, SourceZoom, 2);
-  Buffer(Source).DrawRotoZoom(dest, cx, cy, outgoing.Sine, outgoing.Cosine, Smooth);
+  Buffer(Source).DrawRotoZoom(dest, cx, cy, outgoing.Sine, outgoing.Cosine, Smooth, Bands);
   SourceZoom = static_cast<float>(SourceZoom + 0.002L);
   SourceAngle = static_cast<float>(SourceAngle + 4.0L / Frames);
 
   const TRotoZoomFactors incoming = RotoZoomFactors(TargetAngle, TargetZoom, 2);
-  Buffer(Target).DrawRotoZoom(MovedTarget, cx, cy, incoming.Sine, incoming.Cosine, Smooth);
+  Buffer(Target).DrawRotoZoom(MovedTarget, cx, cy, incoming.Sine, incoming.Cosine, Smooth, Bands);
   TargetZoom = static_cast<float>(TargetZoom - static_cast<long double>(TargetZoomStep));
   TargetAngle = static_cast<float>(TargetAngle - static_cast<long double>(TargetAngleStep));
   TargetZoomStep = static_cast<float>(0.96L * TargetZoomStep);
@@ -47,7 +47,7 @@ void TMaskEff::StopFusing() {
   // fused frame kept get what the skipped draws would have left there.
   const bool sameSize = Target && Mask.Width() == MovedTarget.Width() && Mask.AbsHeight() == MovedTarget.AbsHeight();
   if (sameSize && Mask.Bpp() == 8 && MovedTarget.Bpp() == 32)
-    RestoreUndrawn(*Target, MovedTarget, nullptr, incomingDraws_, {&Mask, MaskXor, keptBelow_, 256});
+    RestoreUndrawn(*Target, MovedTarget, nullptr, incomingDraws_, {&Mask, MaskXor, keptBelow_, 256}, Bands);
 }
 
 bool TMaskEff::StepFused() {
@@ -59,9 +59,8 @@ bool TMaskEff::StepFused() {
   const auto sameFrame = [&](const TFastDIB& b, int bpp) {
     return b.Width() == dest.Width() && b.AbsHeight() == dest.AbsHeight() && b.Bpp() == bpp;
   };
-  // Anything unusual (the Wide16 smoothing, buffers of other sizes, which make the unfused
-  // frame fail part-way, a frame without a threshold) takes the unfused frame.
-  if (Smooth && RotoZoomSmoothPath() != TSmoothPath::Packed8) return false;
+  // Anything unusual (buffers of other sizes, which make the unfused frame fail part-way or
+  // draw from pictures of other sizes, a frame without a threshold) takes the unfused frame.
   if (dest.Bpp() != 32 || !sameFrame(source, 32) || !sameFrame(target, 32) || !sameFrame(MovedTarget, 32) ||
       !sameFrame(Mask, 8) || dest.Width() == 0 || dest.AbsHeight() == 0)
     return false;
@@ -82,27 +81,23 @@ bool TMaskEff::StepFused() {
     incoming = RotoZoomFactors(TargetAngle, TargetZoom, 2);
   } catch (...) {
     // As the unfused frame: the outgoing picture drawn, then the error.
-    source.DrawRotoZoom(dest, cx, cy, outgoing.Sine, outgoing.Cosine, Smooth);
+    source.DrawRotoZoom(dest, cx, cy, outgoing.Sine, outgoing.Cosine, Smooth, Bands);
     throw;
   }
   const TRotoZoomCall incomingCall{cx, cy, incoming.Sine, incoming.Cosine, Smooth};
 
-  // Levels below a take the incoming colour outright, levels from a + 32 keep the outgoing
-  // picture; the dissolve reads MovedTarget below a + 32 only.
-  const int32_t needed = std::min(a + 32, 256);
-  DrawRotoZoomMasked(source, dest, outgoingCall, {&Mask, MaskXor, a, 256});
-  DrawRotoZoomMasked(target, MovedTarget, incomingCall, {&Mask, MaskXor, 0, needed});
-  // Pixels read for the first time hold what the skipped draws would have left there.
-  if (needed > keptBelow_)
-    RestoreUndrawn(target, MovedTarget, &incomingCall, incomingDraws_, {&Mask, MaskXor, keptBelow_, needed});
-  keptBelow_ = std::max(keptBelow_, needed);
+  DrawMotionFrame(frameKernel_,
+                  {&source, &target, &dest, &MovedTarget, &Mask, MaskXor, a, outgoingCall, incomingCall,
+                   &incomingDraws_, keptBelow_},
+                  Bands);
+  // The dissolve has read MovedTarget below a + 32: kept current from now on.
+  keptBelow_ = std::max(keptBelow_, std::min(a + 32, 256));
   incomingDraws_.push_back(incomingCall);
 
   TargetZoom = static_cast<float>(TargetZoom - static_cast<long double>(TargetZoomStep));
   TargetAngle = static_cast<float>(TargetAngle - static_cast<long double>(TargetAngleStep));
   TargetZoomStep = static_cast<float>(0.96L * TargetZoomStep);
   TargetAngleStep = static_cast<float>(0.96L * TargetAngleStep);
-  MaskDissolve(dest, MovedTarget, Mask, MaskXor, a);
   return true;
 }
 

@@ -36,12 +36,12 @@ void TZoomIN::Step() {
     if (Frame == q) Snapshot.CopyFrom(dest, true);
     if (Frame < q) {
       const TRotoZoomFactors f = RotoZoomFactors(SourceAngle, SourceZoom, 2);
-      Buffer(Source).DrawRotoZoom(dest, cx, cy, f.Sine, f.Cosine, Smooth);
+      Buffer(Source).DrawRotoZoom(dest, cx, cy, f.Sine, f.Cosine, Smooth, Bands);
       SourceZoom = static_cast<float>(SourceZoom + 0.002L);
       SourceAngle = static_cast<float>(SourceAngle + 4.0L / Frames);
     } else {
       const TRotoZoomFactors f = RotoZoomFactors(TargetAngle, TargetZoom, 1);
-      Buffer(Target).DrawRotoZoom(MovedTarget, cx, cy, f.Sine, f.Cosine, Smooth);
+      Buffer(Target).DrawRotoZoom(MovedTarget, cx, cy, f.Sine, f.Cosine, Smooth, Bands);
       TargetZoom = static_cast<float>(TargetZoom - 0.002L);
       if (TargetZoom < 1) TargetZoom = 1;
       TargetAngle = static_cast<float>(TargetAngle - 4.0L / Frames);
@@ -49,7 +49,7 @@ void TZoomIN::Step() {
       if (r == 0) throw Exception("Division by zero");
       const int64_t weight = (static_cast<int64_t>(Frame) - q) * 256 / r;
       if (weight < INT32_MIN || weight > INT32_MAX) throw Exception("Integer overflow");
-      dest.CrossBlend(MovedTarget, Snapshot, static_cast<int32_t>(weight));
+      dest.CrossBlend(MovedTarget, Snapshot, static_cast<int32_t>(weight), Bands);
     }
   } catch (...) {
     // Only this frame's drawing is lost; the base still counts it.

@@ -16,7 +16,9 @@
 
 #include "base/Events.h"
 #include "base/Timer.h"
+#include "imaging/BandPool.h"
 #include "imaging/FastDIB.h"
+#include "imaging/Kernels.h"
 #include "imaging/MotionFrame.h"
 
 namespace corvelle {
@@ -59,6 +61,10 @@ class TTransitionEffect : public TObject {
   TNotifyEvent OnFinish;          // once, when the transition has ended; sender: the effect
   TNotifyEvent OnFrame;           // whenever Dest holds a frame to show; sender: null
   bool Aborted = false;           // when set, the next tick ends the transition
+  // Not owned: the threads that draw each frame in bands, handed over by the owner, which
+  // keeps them until the effect is gone; null draws every frame on the calling thread. A
+  // transition never makes threads of its own.
+  TBandPool* Bands = nullptr;
 
   // Not an event of the show, which never assigns it: a hook for tests and tools that need
   // every frame as drawn. Called with the effect as sender at the start of the base Step,
@@ -125,10 +131,12 @@ class TMaskEff : public TTransitionEffect {
   // unfused.
   void StopFusing();
 
-  // Chosen by Start: the fast kernels are in use and the fourth bytes of Dest cannot tell the
-  // frames apart (Source's are all one value, and Dest's the same), since the dissolve never
-  // writes them where the outgoing picture is not drawn.
+  // Chosen by Start: the motion frame of the kernel table in use, drawn as long as the buffers
+  // allow it and the fourth bytes of Dest cannot tell the frames apart (Source's are all one
+  // value, and Dest's the same), since the dissolve never writes them where the fused frame
+  // does not draw the outgoing picture.
   bool fuse_ = false;
+  TMotionFrameKernel* frameKernel_ = nullptr;
   std::vector<TRotoZoomCall> incomingDraws_;  // the fused frames' draws of Target, in order
   int32_t keptBelow_ = 0;                     // levels below this: MovedTarget kept current
 };

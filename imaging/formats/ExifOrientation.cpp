@@ -78,4 +78,21 @@ int JpegExifOrientation(const uint8_t* data, size_t size) {
   return kOrientationUpright;
 }
 
+int PngExifOrientation(const uint8_t* data, size_t size) {
+  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (!data || size < 8 || std::memcmp(data, kSignature, 8) != 0) return kOrientationUpright;
+  size_t pos = 8;
+  // Each chunk: a 4-byte big-endian length, a 4-byte type, the data, a 4-byte CRC.
+  while (size - pos >= 12) {
+    const size_t length = static_cast<size_t>(data[pos]) << 24 | static_cast<size_t>(data[pos + 1]) << 16 |
+                          static_cast<size_t>(data[pos + 2]) << 8 | data[pos + 3];
+    const uint8_t* type = data + pos + 4;
+    if (length > size - pos - 12) break;
+    if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) break;
+    if (std::memcmp(type, "eXIf", 4) == 0) return TiffOrientation(data + pos + 8, length);
+    pos += 12 + length;
+  }
+  return kOrientationUpright;
+}
+
 }  // namespace corvelle

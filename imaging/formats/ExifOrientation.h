@@ -21,6 +21,10 @@ int TiffOrientation(const uint8_t* data, size_t size);
 // there is none or it cannot be read.
 int JpegExifOrientation(const uint8_t* data, size_t size);
 
+// The orientation in a PNG file's eXIf chunk before its image data; 1 when there is none or
+// it cannot be read.
+int PngExifOrientation(const uint8_t* data, size_t size);
+
 // True for the orientations that swap width and height (5 to 8).
 inline bool OrientationSwapsSides(int orientation) {
   return orientation >= 5 && orientation <= 8;

@@ -1,5 +1,6 @@
 // The platform half of the JPEG decoder: the device-independent bitmap it decodes into and
-// hands out as a TBitmapHandle. Natively a TMemoryBitmap, on Windows a DIB section.
+// hands out as a TBitmapHandle. Natively a TMemoryBitmap, on Windows a DIB section; a decoder
+// of Memory storage uses a TMemoryBitmap on both.
 #pragma once
 
 #include <cstdint>
@@ -19,5 +20,11 @@ struct TJpegBitmap {
 TJpegBitmap CreateJpegBitmap(int32_t width, int32_t height, int bitCount, const TFPalette& colors, uint32_t colorCount);
 // Frees a bitmap made by CreateJpegBitmap; a null handle is ignored.
 void DestroyJpegBitmap(TBitmapHandle handle);
+
+// The same in plain memory on every platform: the handle is the address of a TMemoryBitmap.
+// What a thread that must not touch a Win32 object decodes into.
+TJpegBitmap CreateMemoryJpegBitmap(int32_t width, int32_t height, int bitCount, const TFPalette& colors,
+                                   uint32_t colorCount);
+void DestroyMemoryJpegBitmap(TBitmapHandle handle);
 
 }  // namespace corvelle

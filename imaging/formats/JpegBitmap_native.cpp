@@ -1,25 +1,15 @@
-// Natively the decoder's bitmap is a TMemoryBitmap on the heap; its handle is its address.
-#include <memory>
-
-#include "imaging/MemoryBitmap.h"
+// Natively the decoder's bitmap is always a TMemoryBitmap on the heap; its handle is its address.
 #include "imaging/formats/JpegBitmap.h"
 
 namespace corvelle {
 
 TJpegBitmap CreateJpegBitmap(int32_t width, int32_t height, int bitCount, const TFPalette& colors,
                              uint32_t colorCount) {
-  auto bitmap = std::make_unique<TMemoryBitmap>(MakeMemoryBitmap(width, height, static_cast<uint16_t>(bitCount)));
-  if (bitCount <= 8) {
-    bitmap->Colors = colors;
-    bitmap->ColorCount = colorCount;
-  }
-  TJpegBitmap result{HandleOf(*bitmap), bitmap->Pixels.data()};
-  bitmap.release();
-  return result;
+  return CreateMemoryJpegBitmap(width, height, bitCount, colors, colorCount);
 }
 
 void DestroyJpegBitmap(TBitmapHandle handle) {
-  delete static_cast<TMemoryBitmap*>(handle);
+  DestroyMemoryJpegBitmap(handle);
 }
 
 }  // namespace corvelle

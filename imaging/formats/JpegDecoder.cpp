@@ -1,5 +1,6 @@
 #include "imaging/formats/JpegDecoder.h"
 
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <utility>
@@ -10,6 +11,8 @@
 
 #include "base/Exceptions.h"
 #include "base/ResourceStream.h"
+#include "imaging/MemoryBitmap.h"
+#include "imaging/formats/DecodeLimits.h"
 #include "imaging/formats/JpegBitmap.h"
 #include "imaging/formats/PixelBudget.h"
 
@@ -26,7 +29,9 @@ struct TErrorManager {
   jpeg_error_mgr Public;  // first, so that libjpeg's pointer to it is a pointer to the whole
   std::jmp_buf Jump;
   char Message[JMSG_LENGTH_MAX] = {};
-  bool RanOut = false;  // the data ended before the picture did
+  bool RanOut = false;     // the data ended before the picture did
+  bool HitMarker = false;  // a marker (an end of image, say) came inside a scan's coded data
+  bool Abandoned = false;  // stopped through the caller's cancellation flag
 };
 
 void ErrorExit(j_common_ptr cinfo) {
@@ -35,17 +40,51 @@ void ErrorExit(j_common_ptr cinfo) {
   std::longjmp(err->Jump, 1);
 }
 
-// A progressive file may hold any number of scans, each a few bytes long that has libjpeg go
-// over every block of the picture once more; real files have a dozen or so. Checked as the
-// scans are read, through libjpeg's progress monitor, and raised like a fatal error.
-constexpr int kMaxScans = 500;
+// The progress monitor: libjpeg calls it before every row of blocks it reads from a
+// multi-scan file and before every batch of output lines. It counts each scan as it begins,
+// before its data is decoded, against kMaxJpegScans and kMaxJpegScanWork, and stops the
+// decode once the caller's flag is set; both are raised like a fatal error.
+struct TProgress {
+  jpeg_progress_mgr Public;  // first, as above
+  const std::atomic<bool>* Cancel = nullptr;
+  int LastScan = 0;
+  int Scans = 0;
+  int64_t Work = 0;
+  uint32_t ComponentsInScans = 0;  // bit i: component i appeared in a scan
+};
 
-void CheckScanCount(j_common_ptr cinfo) {
-  const auto* info = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (info->input_scan_number <= kMaxScans) return;
+[[noreturn]] void Refuse(j_common_ptr cinfo, const char* message) {
   TErrorManager* err = reinterpret_cast<TErrorManager*>(cinfo->err);
-  std::snprintf(err->Message, sizeof err->Message, "JPEG picture has more than %d scans", kMaxScans);
+  std::snprintf(err->Message, sizeof err->Message, "%s", message);
   std::longjmp(err->Jump, 1);
+}
+
+void MonitorProgress(j_common_ptr cinfo) {
+  auto* info = reinterpret_cast<j_decompress_ptr>(cinfo);
+  auto* progress = reinterpret_cast<TProgress*>(cinfo->progress);
+  if (progress->Cancel && progress->Cancel->load(std::memory_order_relaxed)) {
+    reinterpret_cast<TErrorManager*>(cinfo->err)->Abandoned = true;
+    Refuse(cinfo, "Decoding abandoned");
+  }
+  if (info->input_scan_number == progress->LastScan) return;
+  progress->LastScan = info->input_scan_number;
+  if (++progress->Scans > kMaxJpegScans) {
+    char message[JMSG_LENGTH_MAX];
+    std::snprintf(message, sizeof message, "JPEG picture has more than %d scans", kMaxJpegScans);
+    Refuse(cinfo, message);
+  }
+  // A scan covers MCUs_per_row x MCU_rows_in_scan MCUs of blocks_in_MCU blocks each, whether
+  // it is interleaved or holds one component.
+  const bool acRefinement = info->Ss != 0 && info->Ah != 0;
+  progress->Work += int64_t{info->MCUs_per_row} * info->MCU_rows_in_scan * info->blocks_in_MCU * (acRefinement ? 3 : 1);
+  for (int i = 0; i < info->comps_in_scan; ++i)
+    progress->ComponentsInScans |= 1u << (info->cur_comp_info[i]->component_index & 31);
+  if (progress->Work > kMaxJpegScanWork) {
+    char message[JMSG_LENGTH_MAX];
+    std::snprintf(message, sizeof message, "JPEG picture's scans cover more than %lld blocks",
+                  static_cast<long long>(kMaxJpegScanWork));
+    Refuse(cinfo, message);
+  }
 }
 
 // Warnings (a truncated file, corrupt entropy-coded data) are counted by libjpeg's own
@@ -53,10 +92,12 @@ void CheckScanCount(j_common_ptr cinfo) {
 void OutputMessage(j_common_ptr) {}
 
 // libjpeg's own emit_message counts warnings and prints the first; ours counts them, notes
-// whether the data ran out, and prints nothing.
+// whether the data ran out or a marker cut a scan short, and prints nothing.
 void EmitMessage(j_common_ptr cinfo, int level) {
   if (level >= 0) return;  // trace messages
-  if (cinfo->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<TErrorManager*>(cinfo->err)->RanOut = true;
+  TErrorManager* err = reinterpret_cast<TErrorManager*>(cinfo->err);
+  if (cinfo->err->msg_code == JWRN_JPEG_EOF) err->RanOut = true;
+  if (cinfo->err->msg_code == JWRN_HIT_MARKER) err->HitMarker = true;
   ++cinfo->err->num_warnings;
 }
 
@@ -96,11 +137,12 @@ bool RunGuarded(TErrorManager& err, const Step& step) {
 }
 
 // One decompression of bytes in memory. Every libjpeg call goes through Run, which turns a
-// fatal error into Exception; the destructor releases all that libjpeg allocated, on every
-// path.
+// fatal error into Exception (TDecodeAbandoned when the caller stopped it); the destructor
+// releases all that libjpeg allocated, on every path, and fills in the caller's report.
 class TDecompressor {
  public:
-  TDecompressor(const uint8_t* data, size_t size) {
+  TDecompressor(const uint8_t* data, size_t size, const TDecodeControl& control = {})
+      : size_(size), report_(control.Report) {
     info_.err = jpeg_std_error(&err_.Public);
     err_.Public.error_exit = ErrorExit;
     err_.Public.output_message = OutputMessage;
@@ -118,22 +160,47 @@ class TDecompressor {
     source_.next_input_byte = data;
     source_.bytes_in_buffer = size;
     info_.src = &source_;
+    progress_.Cancel = control.Cancel;
   }
-  ~TDecompressor() { jpeg_destroy_decompress(&info_); }
+  ~TDecompressor() {
+    if (report_) {
+      report_->BytesRead = err_.RanOut ? size_ : size_ - source_.bytes_in_buffer;
+      report_->Scans = progress_.Scans;
+      report_->ScanWork = progress_.Work;
+    }
+    jpeg_destroy_decompress(&info_);
+  }
   TDecompressor(const TDecompressor&) = delete;
   TDecompressor& operator=(const TDecompressor&) = delete;
 
   jpeg_decompress_struct& Info() { return info_; }
   bool RanOut() const { return err_.RanOut; }
 
-  void LimitScans() {
-    progress_.progress_monitor = CheckScanCount;
-    info_.progress = &progress_;
+  // True when the picture decoded is not all there: the data ran out, a marker cut a scan
+  // short, or the file ended (with its end-of-image marker) before some component or some
+  // band of coefficients had any scan. Called after the last line is read.
+  bool EndedEarly() const {
+    if (err_.RanOut || err_.HitMarker || info_.output_scanline < info_.output_height) return true;
+    for (int c = 0; c < info_.num_components; ++c) {
+      if ((progress_.ComponentsInScans & (1u << c)) == 0) return true;
+      // Progressive files only: each coefficient's bits so far, -1 for none yet.
+      if (info_.coef_bits)
+        for (int k = 0; k < DCTSIZE2; ++k)
+          if (info_.coef_bits[c][k] < 0) return true;
+    }
+    return false;
+  }
+
+  void MonitorScans() {
+    progress_.Public.progress_monitor = MonitorProgress;
+    info_.progress = &progress_.Public;
   }
 
   template <typename Step>
   void Run(const Step& step) {
-    if (!RunGuarded(err_, step)) throw Exception(err_.Message);
+    if (RunGuarded(err_, step)) return;
+    if (err_.Abandoned) throw TDecodeAbandoned();
+    throw Exception(err_.Message);
   }
 
   // Reads the header up to the first scan; a stream of tables only has no picture.
@@ -146,26 +213,44 @@ class TDecompressor {
  private:
   TErrorManager err_;
   jpeg_decompress_struct info_{};
-  jpeg_progress_mgr progress_{};
+  TProgress progress_{};
   jpeg_source_mgr source_{};
+  size_t size_;
+  TDecodeReport* report_;
 };
+
+TJpegBitmap MakeBitmap(TDibStorage storage, int32_t width, int32_t height, int bitCount, const TFPalette& colors,
+                       uint32_t colorCount) {
+  return storage == TDibStorage::Memory ? CreateMemoryJpegBitmap(width, height, bitCount, colors, colorCount)
+                                        : CreateJpegBitmap(width, height, bitCount, colors, colorCount);
+}
+
+void FreeBitmap(TDibStorage storage, TBitmapHandle handle) {
+  if (storage == TDibStorage::Memory)
+    DestroyMemoryJpegBitmap(handle);
+  else
+    DestroyJpegBitmap(handle);
+}
 
 // Frees a decoder bitmap unless it is handed on.
 class TBitmapOwner {
  public:
-  explicit TBitmapOwner(TBitmapHandle handle) : handle_(handle) {}
-  ~TBitmapOwner() { DestroyJpegBitmap(handle_); }
+  TBitmapOwner(TDibStorage storage, TBitmapHandle handle) : storage_(storage), handle_(handle) {}
+  ~TBitmapOwner() { FreeBitmap(storage_, handle_); }
   TBitmapOwner(const TBitmapOwner&) = delete;
   TBitmapOwner& operator=(const TBitmapOwner&) = delete;
   TBitmapHandle Release() { return std::exchange(handle_, nullptr); }
 
  private:
+  TDibStorage storage_;
   TBitmapHandle handle_;
 };
 
 }  // namespace
 
 TJpegFriend::TJpegFriend() = default;
+
+TJpegFriend::TJpegFriend(TDibStorage storage) : storage_(storage) {}
 
 TJpegFriend::~TJpegFriend() {
   DropBitmap();
@@ -189,9 +274,17 @@ void TJpegFriend::LoadFromMemory(const uint8_t* data, size_t size) {
   data_ = std::move(copy);
 }
 
-TBitmapHandle TJpegFriend::Bitmap() {
-  if (!bitmap_) Decode();
+TBitmapHandle TJpegFriend::Bitmap(const TDecodeControl& control) {
+  if (!bitmap_) Decode(control);
   return bitmap_;
+}
+
+void TJpegFriend::LoadBitmapInto(TFastDIB& image) {
+  const TBitmapHandle bitmap = Bitmap();
+  if (storage_ == TDibStorage::Memory)
+    image.LoadFromMemoryBitmap(*static_cast<const TMemoryBitmap*>(bitmap));
+  else
+    image.LoadFromBitmapHandle(bitmap);
 }
 
 void TJpegFriend::SetScaleDenominator(int denominator) {
@@ -201,23 +294,32 @@ void TJpegFriend::SetScaleDenominator(int denominator) {
   scaleDenominator_ = denominator;
 }
 
+void TJpegFriend::SetGreyToRgb(bool rgb) {
+  if (rgb == greyToRgb_) return;
+  DropBitmap();
+  greyToRgb_ = rgb;
+}
+
 void TJpegFriend::DropBitmap() {
-  DestroyJpegBitmap(bitmap_);
+  FreeBitmap(storage_, bitmap_);
   bitmap_ = nullptr;
 }
 
-void TJpegFriend::Decode() {
+void TJpegFriend::Decode(const TDecodeControl& control) {
   if (data_.empty()) throw Exception("No JPEG picture loaded");
+  if (control.Cancelled()) throw TDecodeAbandoned();
 
-  TDecompressor jpeg(data_.data(), data_.size());
-  jpeg.LimitScans();
+  TDecompressor jpeg(data_.data(), data_.size(), control);
+  jpeg.MonitorScans();
   jpeg.ReadHeader();
   jpeg_decompress_struct& info = jpeg.Info();
 
   // Everything else stays at libjpeg's defaults: the accurate integer IDCT, fancy
   // upsampling, block smoothing. With one output component libjpeg always takes its one-pass
   // quantiser (evenly spaced levels, Floyd-Steinberg by default), whatever two_pass_quantize says.
-  const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
+  // A greyscale picture comes out as RGB, every level kept, when asked for.
+  const bool grey = info.jpeg_color_space == JCS_GRAYSCALE && !greyToRgb_;
+  const bool greyAsRgb = info.jpeg_color_space == JCS_GRAYSCALE && greyToRgb_;
   if (grey) {
     info.quantize_colors = TRUE;
     info.desired_number_of_colors = kGreyLevels;
@@ -246,8 +348,8 @@ void TJpegFriend::Decode() {
       colors[j] = TFColorQuad{level, level, level, 0};
     }
   }
-  const TJpegBitmap bitmap = CreateJpegBitmap(width, height, bitCount, colors, colorCount);
-  TBitmapOwner owner(bitmap.Handle);
+  const TJpegBitmap bitmap = MakeBitmap(storage_, width, height, bitCount, colors, colorCount);
+  TBitmapOwner owner(storage_, bitmap.Handle);
 
   // libjpeg's first output line is the top row on screen, the last storage row.
   std::vector<JSAMPROW> lines(static_cast<size_t>(height));
@@ -261,13 +363,16 @@ void TJpegFriend::Decode() {
         break;
     }
   });
+  // Before jpeg_finish_decompress, which frees what libjpeg knows of the scans.
+  const bool endedEarly = jpeg.EndedEarly();
   jpeg.Run([&] { jpeg_finish_decompress(&info); });
 
-  if (!grey) {
+  // Red, green and blue are the same bytes in a grey picture.
+  if (!grey && !greyAsRgb) {
     for (uint8_t* line : lines)
       for (int32_t x = 0; x < width; ++x) std::swap(line[3 * x], line[3 * x + 2]);
   }
-  truncated_ = jpeg.RanOut();
+  truncated_ = endedEarly || jpeg.RanOut();
   bitmap_ = owner.Release();
 }
 

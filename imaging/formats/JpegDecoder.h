@@ -3,7 +3,9 @@
 // Colour pictures decode at full scale (unless a smaller DCT scale is asked for) with libjpeg's defaults (accurate
 // integer IDCT, fancy upsampling, block smoothing) into a 24-bit blue-green-red bottom-up bitmap. Greyscale pictures
 // are quantised by libjpeg itself to 236 grey levels with Floyd-Steinberg dithering, into an 8-bit bitmap of level
-// indices with the matching grey palette.
+// indices with the matching grey palette (the built-in pictures and masks), or, when asked for, decode with all 256
+// levels into the 24-bit bitmap (the user's own pictures). A JPEG of 12 bits per sample is refused when its header is
+// read ("Unsupported JPEG data precision 12"). Scans are limited as DecodeLimits.h says.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "imaging/FastDIB.h"
+#include "imaging/formats/DecodeLimits.h"
 
 namespace corvelle {
 
@@ -19,6 +22,9 @@ class TResourceStream;
 class TJpegFriend {
  public:
   TJpegFriend();
+  // Storage Memory: the bitmap is a TMemoryBitmap on every platform (no Win32 object), read
+  // with LoadBitmapInto.
+  explicit TJpegFriend(TDibStorage storage);
   ~TJpegFriend();
   TJpegFriend(const TJpegFriend&) = delete;
   TJpegFriend& operator=(const TJpegFriend&) = delete;
@@ -41,23 +47,35 @@ class TJpegFriend {
   // The undecoded bytes of the picture last loaded, for reading its metadata.
   const std::vector<uint8_t>& Data() const { return data_; }
 
+  // A greyscale picture decodes to the 24-bit bitmap with all 256 levels (true) or to the
+  // 8-bit one of 236 levels (false, the default). Kept across loads; a change drops the bitmap.
+  void SetGreyToRgb(bool rgb);
+  bool GreyToRgb() const { return greyToRgb_; }
+
   // The decoded bitmap; decoding happens on the first call after a load. The decoder keeps
   // ownership of the handle and frees it on the next load and when destroyed. Raises
-  // Exception when nothing is loaded and when libjpeg rejects the data; nothing is kept then,
-  // and the next call tries again. Warnings do not raise: a truncated picture is completed as
-  // libjpeg completes it.
-  TBitmapHandle Bitmap();
-  // True when the data of the bitmap last decoded ended before the picture did.
+  // Exception when nothing is loaded, when libjpeg rejects the data and when the scans go over
+  // the limits of DecodeLimits.h; TDecodeAbandoned when control's flag stops it. Nothing is
+  // kept then, and the next call tries again. Warnings do not raise: a truncated picture is
+  // completed as libjpeg completes it.
+  TBitmapHandle Bitmap(const TDecodeControl& control = {});
+  // The decoded bitmap (Bitmap) into image, whatever the decoder's storage.
+  void LoadBitmapInto(TFastDIB& image);
+  // True when the data of the bitmap last decoded ended before the picture did: it ran out, a
+  // marker (an end of image, say) came inside a scan's coded data, or the file ended before a
+  // component or, in a progressive file, a band of coefficients had any scan.
   bool Truncated() const { return truncated_; }
 
  private:
-  void Decode();
+  void Decode(const TDecodeControl& control);
   void DropBitmap();
 
+  TDibStorage storage_ = TDibStorage::Platform;
   std::vector<uint8_t> data_;
   int32_t width_ = 0;
   int32_t height_ = 0;
   int scaleDenominator_ = 1;
+  bool greyToRgb_ = false;
   bool truncated_ = false;
   TBitmapHandle bitmap_ = nullptr;
 };

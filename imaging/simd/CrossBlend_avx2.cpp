@@ -21,26 +21,27 @@
 
 namespace corvelle {
 
-void CrossBlendAvx2(TFastDIB& dest, const TFastDIB& a, const TFastDIB& b, int32_t weight) {
-  if (weight < 0 || weight > 256) return CrossBlendReference(dest, a, b, weight);
+void CrossBlendAvx2(TFastDIB& dest, const TFastDIB& a, const TFastDIB& b, int32_t weight, TRowBand band) {
+  if (weight < 0 || weight > 256) return CrossBlendReference(dest, a, b, weight, band);
   const size_t rowBytes = (static_cast<size_t>(dest.Width()) * dest.Bpp() + 7) / 8;
   if (weight == 0 || weight == 256) {
     const TFastDIB& from = weight == 0 ? b : a;
     if (&from == &dest) return;
-    return CopyRowsReference(dest.Row(0), dest.Stride(), from.Row(0), from.Stride(), rowBytes,
-                             static_cast<size_t>(dest.AbsHeight()));
+    return CopyRowsReference(dest.Row(band.Begin), dest.Stride(), from.Row(band.Begin), from.Stride(), rowBytes,
+                             static_cast<size_t>(band.End - band.Begin));
   }
   // Rows back to back in all three buffers (no padding) make one long row.
   const bool contiguous = static_cast<size_t>(dest.Stride()) == rowBytes;
-  const int32_t rows = contiguous ? 1 : dest.AbsHeight();
-  const size_t bytes = contiguous ? rowBytes * static_cast<size_t>(dest.AbsHeight()) : rowBytes;
+  const int32_t bandRows = band.End - band.Begin;
+  const int32_t rows = contiguous ? 1 : bandRows;
+  const size_t bytes = contiguous ? rowBytes * static_cast<size_t>(bandRows) : rowBytes;
 
   const __m256i offset = _mm256_set1_epi8(static_cast<char>(0x80));
   const __m256i weights = _mm256_set1_epi16(static_cast<int16_t>(weight | (256 - weight) << 8));
   for (int32_t y = 0; y < rows; ++y) {
-    const uint8_t* pa = a.Row(y);
-    const uint8_t* pb = b.Row(y);
-    uint8_t* out = dest.Row(y);
+    const uint8_t* pa = a.Row(band.Begin + y);
+    const uint8_t* pb = b.Row(band.Begin + y);
+    uint8_t* out = dest.Row(band.Begin + y);
     size_t i = 0;
     for (; i + 32 <= bytes; i += 32) {
       const __m256i va = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pa + i)), offset);

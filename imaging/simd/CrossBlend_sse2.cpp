@@ -13,13 +13,14 @@
 
 namespace corvelle {
 
-void CrossBlendSse2(TFastDIB& dest, const TFastDIB& a, const TFastDIB& b, int32_t weight) {
-  if (weight < 0 || weight > 256) return CrossBlendReference(dest, a, b, weight);
+void CrossBlendSse2(TFastDIB& dest, const TFastDIB& a, const TFastDIB& b, int32_t weight, TRowBand band) {
+  if (weight < 0 || weight > 256) return CrossBlendReference(dest, a, b, weight, band);
   const size_t rowBytes = (static_cast<size_t>(dest.Width()) * dest.Bpp() + 7) / 8;
   // Rows back to back in all three buffers (no padding) make one long row.
   const bool contiguous = static_cast<size_t>(dest.Stride()) == rowBytes;
-  const int32_t rows = contiguous ? 1 : dest.AbsHeight();
-  const size_t bytes = contiguous ? rowBytes * static_cast<size_t>(dest.AbsHeight()) : rowBytes;
+  const int32_t bandRows = band.End - band.Begin;
+  const int32_t rows = contiguous ? 1 : bandRows;
+  const size_t bytes = contiguous ? rowBytes * static_cast<size_t>(bandRows) : rowBytes;
 
   const __m128i zero = _mm_setzero_si128();
   const __m128i wa = _mm_set1_epi16(static_cast<int16_t>(weight)),
@@ -32,9 +33,9 @@ void CrossBlendSse2(TFastDIB& dest, const TFastDIB& a, const TFastDIB& b, int32_
     return _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
   };
   for (int32_t y = 0; y < rows; ++y) {
-    const uint8_t* pa = a.Row(y);
-    const uint8_t* pb = b.Row(y);
-    uint8_t* out = dest.Row(y);
+    const uint8_t* pa = a.Row(band.Begin + y);
+    const uint8_t* pb = b.Row(band.Begin + y);
+    uint8_t* out = dest.Row(band.Begin + y);
     size_t i = 0;
     for (; i + 16 <= bytes; i += 16) {
       const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + i));

@@ -6,12 +6,14 @@
 // file says why.
 //
 // The AVX2 files compile their kernels between Avx2Begin.h and Avx2End.h, and the rule there
-// is: nothing with external linkage may be defined in between. An inline function or template
-// of a shared header, compiled once for AVX2, is a weak symbol the linker may keep for every
-// caller, and that would crash a processor without AVX2. So an AVX2 file includes every
-// header before Avx2Begin.h; in between it includes only the headers compiled per target
-// named above, whose contents have internal linkage and whose own includes are by then
-// already included. tests/codegen/ checks the result on every build.
+// is: no inline function or template with external linkage may be defined or instantiated in
+// between. Such a function, compiled once for AVX2, is a weak symbol that the linker may keep
+// for every caller, and that would crash a processor without AVX2. The kernels themselves are
+// ordinary functions with external linkage, defined there and called only through the table
+// once the processor has been checked. So an AVX2 file includes every header before
+// Avx2Begin.h; in between it includes only the headers compiled per target named above,
+// whose contents have internal linkage and whose own includes are by then already included.
+// tests/codegen/ checks the result on every build.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +36,8 @@ namespace corvelle {
 TCopyRowsKernel CopyRowsFast;
 
 #if defined(CORVELLE_X86_64)
-TScaleKernel StretchBilinearSse2, ResampleGaussianSse2;
+TStretchKernel StretchBilinearSse2;
+TScaleKernel ResampleGaussianSse2;
 TRotoZoomKernel RotoZoomNearestSse2, RotoZoomSmoothPacked8Sse2;
 TRotoZoomMaskedKernel RotoZoomMaskedSse2;
 TCrossBlendKernel CrossBlendSse2;
@@ -42,7 +45,8 @@ TMaskDissolveKernel MaskDissolveSse2;
 #endif
 
 #if defined(CORVELLE_AVX2_PATHS)
-TScaleKernel StretchBilinearAvx2, ResampleGaussianAvx2;
+TStretchKernel StretchBilinearAvx2;
+TScaleKernel ResampleGaussianAvx2;
 TRotoZoomKernel RotoZoomNearestAvx2, RotoZoomSmoothPacked8Avx2;
 TRotoZoomMaskedKernel RotoZoomMaskedAvx2;
 TCrossBlendKernel CrossBlendAvx2;

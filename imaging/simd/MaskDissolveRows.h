@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "imaging/BandPool.h"
 #include "imaging/FastDIB.h"
 #include "imaging/MaskDissolve.h"
 
@@ -28,7 +29,8 @@ namespace {  // one copy per instruction set, see above
 // Blend::Copy(out, in) gives sixteen pixels of out the colour bytes of in;
 // Blend::Mix(out, in, t) moves them towards in by their weights t (one byte a pixel, 0..32).
 template <typename Blend>
-void DissolveRows(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor, int32_t threshold) {
+void DissolveRows(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor, int32_t threshold,
+                  TRowBand rows) {
   const int32_t a = threshold;  // -32..256
   if (a <= -32) return;         // nothing reaches the band
   // b - a saturated at 0 is a saturating add of -a below 0 and a saturating subtraction of a
@@ -39,7 +41,7 @@ void DissolveRows(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask
   const __m128i zero = _mm_setzero_si128();
   const int32_t width = dest.Width();
 
-  for (int32_t y = 0; y < dest.AbsHeight(); ++y) {
+  for (int32_t y = rows.Begin; y < rows.End; ++y) {
     const uint8_t* m = mask.Row(y);
     const uint8_t* in = incoming.Row(y);
     uint8_t* out = dest.Row(y);

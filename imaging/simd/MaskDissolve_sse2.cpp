@@ -57,8 +57,8 @@ struct TSse2Blend {
 }  // namespace
 
 void MaskDissolveSse2(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor,
-                      int32_t threshold) {
-  DissolveRows<TSse2Blend>(dest, incoming, mask, maskXor, threshold);
+                      int32_t threshold, TRowBand rows) {
+  DissolveRows<TSse2Blend>(dest, incoming, mask, maskXor, threshold, rows);
 }
 
 }  // namespace corvelle

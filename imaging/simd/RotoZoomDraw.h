@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "imaging/BandPool.h"
 #include "imaging/FastDIB.h"
 #include "imaging/RotoZoomSpans.h"
 #include "imaging/TransitionOps.h"
@@ -107,10 +108,10 @@ inline bool Admitted(const TMaskLevels& levels, uint8_t maskValue) {
 }
 
 // Run(d, u, v, out, count) draws count pixels from position (u, v), all known drawable. With
-// levels, only the pixels it admits are drawn.
+// levels, only the pixels it admits are drawn. Only the destination rows `rows` are drawn.
 template <typename Run, typename Pixel>
 void DrawTiled(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor, int32_t cosFactor,
-               bool smooth, Run run, Pixel pixel, const TMaskLevels* levels = nullptr) {
+               TRowBand rows, bool smooth, Run run, Pixel pixel, const TMaskLevels* levels = nullptr) {
   const int32_t w = src.Width(), h = src.AbsHeight(), dw = dest.Width(), dh = dest.AbsHeight();
   const TDraw d{src.Row(0), static_cast<size_t>(src.Stride()), static_cast<uint32_t>(cosFactor),
                 static_cast<uint32_t>(sinFactor), static_cast<size_t>(dest.Stride())};
@@ -118,11 +119,11 @@ void DrawTiled(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int3
   const uint64_t vLimit = smooth ? SmoothLimit(h) : NearestLimit(h);
   TRotoZoomRow starts[kBandRows];
   TRowRuns found;
-  TRowRunList runs[kBandRows];
+  TRowRunList* const runs = ThreadRowRunLists(kBandRows);
   size_t next[kBandRows];  // per row, the first run that the tiles to come may still reach
-  for (int32_t band = 0; band < dh; band += kBandRows) {
-    const int32_t rows = dh - band < kBandRows ? dh - band : kBandRows;
-    for (int32_t i = 0; i < rows; ++i) {
+  for (int32_t band = rows.Begin; band < rows.End; band += kBandRows) {
+    const int32_t count = rows.End - band < kBandRows ? rows.End - band : kBandRows;
+    for (int32_t i = 0; i < count; ++i) {
       const int32_t y = band + i;
       next[i] = 0;
       runs[i].Clear();
@@ -142,7 +143,7 @@ void DrawTiled(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int3
     }
     for (int32_t left = 0; left < dw; left += kTileWidth) {
       const int32_t right = dw - left < kTileWidth ? dw : left + kTileWidth;
-      for (int32_t i = 0; i < rows; ++i) {
+      for (int32_t i = 0; i < count; ++i) {
         uint8_t* out = dest.Row(band + i);
         const TPixelRun* row = runs[i].Data();
         const size_t count = runs[i].Size();

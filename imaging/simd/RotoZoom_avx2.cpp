@@ -114,24 +114,24 @@ void NearestRun(const TDraw& d, uint32_t u, uint32_t v, uint8_t* out, int32_t co
 }  // namespace
 
 void RotoZoomNearestAvx2(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
-                         int32_t cosFactor) {
-  if (&src == &dest) return RotoZoomNearestReference(src, dest, cx, cy, sinFactor, cosFactor);
-  DrawTiled(src, dest, cx, cy, sinFactor, cosFactor, false, NearestRun, NearestPixel);
+                         int32_t cosFactor, TRowBand rows) {
+  if (&src == &dest) return RotoZoomNearestReference(src, dest, cx, cy, sinFactor, cosFactor, rows);
+  DrawTiled(src, dest, cx, cy, sinFactor, cosFactor, rows, false, NearestRun, NearestPixel);
 }
 
 void RotoZoomSmoothPacked8Avx2(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
-                               int32_t cosFactor) {
-  if (&src == &dest) return RotoZoomSmoothPacked8Reference(src, dest, cx, cy, sinFactor, cosFactor);
-  DrawTiled(src, dest, cx, cy, sinFactor, cosFactor, true, SmoothRun, SmoothPixel);
+                               int32_t cosFactor, TRowBand rows) {
+  if (&src == &dest) return RotoZoomSmoothPacked8Reference(src, dest, cx, cy, sinFactor, cosFactor, rows);
+  DrawTiled(src, dest, cx, cy, sinFactor, cosFactor, rows, true, SmoothRun, SmoothPixel);
 }
 
 void RotoZoomMaskedAvx2(const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sinFactor,
-                        int32_t cosFactor, bool smooth, const TMaskLevels& levels) {
-  if (&src == &dest) return RotoZoomMaskedReference(src, dest, cx, cy, sinFactor, cosFactor, smooth, levels);
+                        int32_t cosFactor, bool smooth, const TMaskLevels& levels, TRowBand rows) {
+  if (&src == &dest) return RotoZoomMaskedReference(src, dest, cx, cy, sinFactor, cosFactor, smooth, levels, rows);
   if (smooth)
-    DrawTiled(src, dest, cx, cy, sinFactor, cosFactor, true, SmoothRun, SmoothPixel, &levels);
+    DrawTiled(src, dest, cx, cy, sinFactor, cosFactor, rows, true, SmoothRun, SmoothPixel, &levels);
   else
-    DrawTiled(src, dest, cx, cy, sinFactor, cosFactor, false, NearestRun, NearestPixel, &levels);
+    DrawTiled(src, dest, cx, cy, sinFactor, cosFactor, rows, false, NearestRun, NearestPixel, &levels);
 }
 
 }  // namespace corvelle

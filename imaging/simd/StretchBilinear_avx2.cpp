@@ -147,16 +147,18 @@ void StretchRow(const TStretchRow& row, const TStretchColumns& columns, const st
 
 }  // namespace
 
-void StretchBilinearAvx2(const TFastDIB& source, TFastDIB& dest) {
+void StretchBilinearAvx2(const TFastDIB& source, TFastDIB& dest, TRowBand rows) {
   const int32_t sw = source.Width(), sh = source.AbsHeight(), dw = dest.Width(), dh = dest.AbsHeight();
   const int channels = dest.Bpp() / 8;
   const TStretchColumns columns = StretchColumnTable(sw, dw, channels);
   const std::vector<uint16_t> spread = SpreadFractions(columns);
   TColumnSums sums(sw);
   const int32_t yStep = (sh * 65536) / dh;
-  uint32_t y = static_cast<uint32_t>((yStep >> 1) - 32768);
+  // The position of the band's first row, as the additions from row 0 would reach it.
+  uint32_t y =
+      static_cast<uint32_t>((yStep >> 1) - 32768) + static_cast<uint32_t>(yStep) * static_cast<uint32_t>(rows.Begin);
   const int32_t vectorEnd = columns.Interior / 8 * 8;
-  for (int32_t r = 0; r < dh; ++r, y += static_cast<uint32_t>(yStep)) {
+  for (int32_t r = rows.Begin; r < rows.End; ++r, y += static_cast<uint32_t>(yStep)) {
     const TStretchRow row = StretchRowAt(source, y);
     uint8_t* out = dest.Row(r);
     channels == 4 ? BuildColumnSums<4>(sums, row, sw) : BuildColumnSums<3>(sums, row, sw);

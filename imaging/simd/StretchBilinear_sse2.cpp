@@ -121,16 +121,18 @@ void StretchRow(const TStretchColumns& columns, const TColumnSums& sums, const s
 
 }  // namespace
 
-void StretchBilinearSse2(const TFastDIB& source, TFastDIB& dest) {
+void StretchBilinearSse2(const TFastDIB& source, TFastDIB& dest, TRowBand rows) {
   const int32_t sw = source.Width(), sh = source.AbsHeight(), dw = dest.Width(), dh = dest.AbsHeight();
   const int channels = dest.Bpp() / 8;
   const TStretchColumns columns = StretchColumnTable(sw, dw, channels);
   std::vector<uint32_t> weights(columns.Fx.size());
   TColumnSums sums(sw);
   const int32_t yStep = (sh * 65536) / dh;
-  uint32_t y = static_cast<uint32_t>((yStep >> 1) - 32768);
+  // The position of the band's first row, as the additions from row 0 would reach it.
+  uint32_t y =
+      static_cast<uint32_t>((yStep >> 1) - 32768) + static_cast<uint32_t>(yStep) * static_cast<uint32_t>(rows.Begin);
   const int32_t vectorEnd = columns.Interior / 4 * 4;
-  for (int32_t r = 0; r < dh; ++r, y += static_cast<uint32_t>(yStep)) {
+  for (int32_t r = rows.Begin; r < rows.End; ++r, y += static_cast<uint32_t>(yStep)) {
     const TStretchRow row = StretchRowAt(source, y);
     uint8_t* out = dest.Row(r);
     MakeRowWeights(columns, row.Wy, row.Fy, weights);

@@ -1,6 +1,7 @@
 // What the fast stretches share: the column table, computed once per stretch (every row
-// samples the same columns), the interleaved source row pair, and the reference's
-// arithmetic for the pixels that the vector loops leave out.
+// samples the same columns), a destination row's two source rows and weights, the column
+// sums formed once per row from them, and the reference's arithmetic for the pixels that
+// the vector loops leave out.
 #pragma once
 
 #include <cstdint>

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 
@@ -92,6 +94,76 @@ std::vector<uint8_t> SidewaysPortrait() {
   jpeg_destroy_compress(&info);
   std::free(buffer);
   return WithOrientation(jpeg, 6);
+}
+
+// A file the decoder needs seconds for, within every limit on what a file may declare: a flat
+// grey 10000 x 10000 picture in 190 progressive scans (the DC, then each AC coefficient on its
+// own in three steps of precision). Each scan has the decoder go over every one of its 1.5
+// million blocks once more, though the file holds little more than a bit per block. Written
+// here, by hand, because libjpeg's encoder would itself take half a minute over it.
+std::vector<uint8_t> SlowProgressiveJpeg() {
+  constexpr int kSide = 10000;
+  constexpr uint32_t kBlocks = uint32_t{(kSide + 7) / 8} * ((kSide + 7) / 8);
+  std::vector<uint8_t> out;
+  const auto put = [&](std::initializer_list<int> bytes) {
+    for (int b : bytes) out.push_back(static_cast<uint8_t>(b));
+  };
+  const auto marker = [&](int code, const std::vector<uint8_t>& body) {
+    put({0xFF, code, static_cast<int>((body.size() + 2) >> 8), static_cast<int>((body.size() + 2) & 0xFF)});
+    out.insert(out.end(), body.begin(), body.end());
+  };
+  put({0xFF, 0xD8});
+  std::vector<uint8_t> dqt(65, 1);
+  dqt[0] = 0;
+  marker(0xDB, dqt);
+  marker(0xC2, {8, kSide >> 8, kSide & 0xFF, kSide >> 8, kSide & 0xFF, 1, 1, 0x11, 0});
+  // DC table 0: category 0 alone, code "0". AC table 0: the end-of-band runs EOB0 to EOB14,
+  // 4-bit codes 0000 to 1110 in that order.
+  marker(0xC4, {0x00, 1,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,   0,
+                0,    0x10, 0,    0,    0,    15,   0,    0,    0,    0,    0,    0,    0,    0,    0,    0,   0,
+                0,    0x00, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0});
+
+  uint32_t bits = 0;
+  int count = 0;
+  const auto emit = [&](uint32_t value, int length) {
+    for (int i = length - 1; i >= 0; --i) {
+      bits = (bits << 1) | ((value >> i) & 1);
+      if (++count == 8) {
+        out.push_back(static_cast<uint8_t>(bits));
+        if ((bits & 0xFF) == 0xFF) out.push_back(0);  // byte stuffing
+        bits = 0;
+        count = 0;
+      }
+    }
+  };
+  const auto flush = [&] {
+    while (count != 0) emit(1, 1);
+  };
+  const auto scan = [&](int ss, int se, int ah, int al) {
+    marker(0xDA, {1, 1, 0x00, static_cast<uint8_t>(ss), static_cast<uint8_t>(se), static_cast<uint8_t>(ah << 4 | al)});
+    if (ss == 0) {
+      for (uint32_t b = 0; b < kBlocks; ++b) emit(0, 1);  // every DC difference 0
+    } else {
+      // Every block's band is zero: runs of end-of-band, EOBn covering 2^n + its n extra bits.
+      for (uint32_t left = kBlocks; left > 0;) {
+        const uint32_t run = std::min<uint32_t>(left, 32767);
+        int n = 0;
+        while ((2u << n) <= run) ++n;
+        emit(static_cast<uint32_t>(n), 4);
+        emit(run - (1u << n), n);
+        left -= run;
+      }
+    }
+    flush();
+  };
+  scan(0, 0, 0, 0);
+  for (int k = 1; k < 64; ++k) {
+    scan(k, k, 0, 2);
+    scan(k, k, 2, 1);
+    scan(k, k, 1, 0);
+  }
+  put({0xFF, 0xD9});
+  return out;
 }
 
 std::vector<uint8_t> ExpectedOwn(const std::vector<uint8_t>& file, TPictureKind kind, int width, int height) {
@@ -219,6 +291,49 @@ TEST_F(FolderShowE2E, APortraitPhotoFillsTheScreenUpright) {
   End(*show);
 }
 
+// One file of each format the program decodes itself, and a TIFF for the system's decoders,
+// each stored its own way (lossy, 10 bits, alpha, sideways with an orientation tag): every
+// one reaches the screen exactly as the native core makes it. The TIFF holds the same upright
+// pixels as the lossless WebP, which stands in for it natively, where there is no WIC.
+TEST_F(FolderShowE2E, EveryFormatReachesTheScreen) {
+  const std::string photos = std::string(CORVELLE_SOURCE_DIR) + "/tests/fixtures/photo/";
+  struct TFile {
+    const char* fixture;
+    const char* name;
+    const char* expectedFrom;
+    TPictureKind kind;
+  };
+  const TFile files[] = {
+      {"webp-lossy.webp", "a.webp", "webp-lossy.webp", TPictureKind::Webp},
+      {"heic-10bit.heic", "b.HEIC", "heic-10bit.heic", TPictureKind::Heic},
+      {"avif-alpha.avif", "c.avif", "avif-alpha.avif", TPictureKind::Avif},
+      {"tiff-orient6.tif", "d.tif", "webp-lossless.webp", TPictureKind::Webp},
+  };
+  for (const TFile& f : files) WriteFile(folder_ + "/" + f.name, ReadFile(photos + f.fixture));
+
+  TSettings s;
+  s.HideClock = true;
+  s.ImageDuration = 1;
+  s.EffectSpeed = 10;
+  RegWriteSettings(s);
+  RegWriteString("PictureFolder", WindowsPath(folder_));
+  WineProcess show({ScrPath(), "/s"});
+  ASSERT_TRUE(WaitForWindow(kShowWindow, 30s));
+  std::vector<std::vector<uint8_t>> expected;
+  std::vector<bool> seen(std::size(files), false);
+  for (int tries = 0; tries < 150 && std::find(seen.begin(), seen.end(), false) != seen.end(); ++tries) {
+    const Screenshot shot = TakeScreenshot();
+    if (expected.empty())
+      for (const TFile& f : files)
+        expected.push_back(ExpectedOwn(ReadFile(photos + f.expectedFrom), f.kind, shot.width, shot.height));
+    for (size_t i = 0; i < expected.size(); ++i)
+      if (expected[i] == shot.rgb) seen[i] = true;
+    Sleep(300ms);
+  }
+  for (size_t i = 0; i < std::size(files); ++i) EXPECT_TRUE(seen[i]) << files[i].name << " never shown as expected";
+  End(show);
+}
+
 TEST_F(FolderShowE2E, BrokenFilesFallBackToTheBuiltInPictures) {
   const std::vector<uint8_t> photo = Photo("photo-01-water-drop.jpg");
   WriteFile(folder_ + "/empty.jpg", {});
@@ -233,6 +348,31 @@ TEST_F(FolderShowE2E, AMissingFolderFallsBackToTheBuiltInPictures) {
   auto show = StartShow(WindowsPath(folder_ + "/gone"));
   EXPECT_TRUE(IsBuiltIn(TakeScreenshot()));
   End(*show);
+}
+
+// While the first file decodes, the screen is covered, black, and the show takes its input:
+// a key ends it at once. (Before, the window appeared only once the picture was decoded, and
+// a key pressed meanwhile was lost.)
+TEST_F(FolderShowE2E, WhileASlowFirstFileDecodesTheScreenIsBlackAndAKeyEndsTheShow) {
+  WriteFile(folder_ + "/slow.jpg", SlowProgressiveJpeg());
+  TSettings s;
+  s.HideClock = true;
+  RegWriteSettings(s);
+  RegWriteString("PictureFolder", WindowsPath(folder_));
+  WineProcess show({ScrPath(), "/s"});
+  // However long Wine takes to start the program, the decode begins only once the window is
+  // up: a second later the screen must be covered, black, and the decode still under way.
+  ASSERT_TRUE(WaitForWindow(kShowWindow, 30s));
+  Sleep(1000ms);
+  bool viewable = false;
+  for (const XWindow& w : TopLevelWindows(kShowWindow)) viewable = viewable || w.viewable;
+  EXPECT_TRUE(viewable);
+  const Screenshot shot = TakeScreenshot();
+  EXPECT_EQ(std::count(shot.rgb.begin(), shot.rgb.end(), 0), static_cast<long>(shot.rgb.size()))
+      << "the screen is covered, black, while the picture decodes";
+  EXPECT_FALSE(show.WaitExit(0ms).has_value());
+  Xdo("key a");
+  EXPECT_EQ(show.WaitExit(1000ms), std::optional<int>(0)) << "a key during the load ends the show at once";
 }
 
 }  // namespace

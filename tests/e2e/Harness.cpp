@@ -30,6 +30,9 @@ std::string TestHostPath() {
 std::string FailingLoadPath() {
   return std::string(CORVELLE_WINDOWS_BUILD_DIR) + "/tests/e2e/corvelle-failing-load.exe";
 }
+std::string FailingFirstLoadPath() {
+  return std::string(CORVELLE_WINDOWS_BUILD_DIR) + "/tests/e2e/corvelle-failing-first-load.exe";
+}
 
 void Sleep(std::chrono::milliseconds duration) {
   std::this_thread::sleep_for(duration);

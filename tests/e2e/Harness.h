@@ -25,6 +25,7 @@ std::string ScrPath();
 std::string TestHostPath();
 // corvelle.scr whose picture loads fail from the first change of picture on.
 std::string FailingLoadPath();
+std::string FailingFirstLoadPath();
 
 // A process started under Wine; killed when the object goes, if it still runs.
 class WineProcess {

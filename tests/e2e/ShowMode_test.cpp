@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "Harness.h"
+#include "imaging/PictureLoader.h"
+#include "imaging/formats/JpegDecoder.h"
 
 namespace corvelle::e2e {
 namespace {
@@ -20,6 +22,26 @@ class ShowMode : public WithIdleWineWindow {
   void TearDown() override { RegDeleteSettings(); }
 
   static std::unique_ptr<WineProcess> StartShow() { return StartAndSettle({ScrPath(), "/s"}, kShowWindow); }
+
+  // The show's error box: a window titled like the show, narrower than the screen; empty if
+  // none comes up within 30 s.
+  static std::string FindErrorBox(int screenWidth) {
+    for (const auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end; Sleep(100ms))
+      for (const std::string& window : FindWindows(kShowWindow))
+        if (WindowGeometry(window).width < screenWidth) return window;
+    return {};
+  }
+  // A click on the box's one button, OK, centred at its bottom, closes it.
+  static void CloseErrorBox(const std::string& box) {
+    const Geometry g = WindowGeometry(box);
+    MovePointer(g.x + g.width / 2 + 3, g.y + g.height - 21);
+    Sleep(50ms);
+    MovePointer(g.x + g.width / 2, g.y + g.height - 24);
+    Sleep(100ms);
+    Xdo("click 1");
+    for (int tries = 0; FindWindows(kShowWindow).size() > 1 && tries < 50; ++tries) Sleep(100ms);
+    EXPECT_EQ(FindWindows(kShowWindow).size(), 1u) << "the box did not close";
+  }
 };
 
 TEST_F(ShowMode, WindowCoversTheWholeScreen) {
@@ -125,11 +147,7 @@ TEST_F(ShowMode, ItsOwnErrorBoxDoesNotEndItAndAKeyAfterTheBoxIsClosedDoes) {
   const int screenWidth = TakeScreenshot().width;
 
   // The first change of picture fails; the error box, titled like the show, comes up over it.
-  std::string box;
-  for (const auto end = std::chrono::steady_clock::now() + 30s; box.empty() && std::chrono::steady_clock::now() < end;
-       Sleep(100ms))
-    for (const std::string& window : FindWindows(kShowWindow))
-      if (WindowGeometry(window).width < screenWidth) box = window;
+  const std::string box = FindErrorBox(screenWidth);
   ASSERT_FALSE(box.empty()) << "no error box came up";
   ExpectStillRunning(show, "its own error box took the activation");
   EXPECT_EQ(FindWindows(kShowWindow).size(), 2u) << "the show's window and the box";
@@ -137,18 +155,43 @@ TEST_F(ShowMode, ItsOwnErrorBoxDoesNotEndItAndAKeyAfterTheBoxIsClosedDoes) {
   Sleep(1000ms);
   EXPECT_TRUE(behind.rgb == TakeScreenshot().rgb) << "the show does not stand still behind the box";
 
-  // A click on the box's one button, OK, centred at its bottom, closes it.
-  const Geometry g = WindowGeometry(box);
-  MovePointer(g.x + g.width / 2 + 3, g.y + g.height - 21);
-  Sleep(50ms);
-  MovePointer(g.x + g.width / 2, g.y + g.height - 24);
-  Sleep(100ms);
-  Xdo("click 1");
-  for (int tries = 0; FindWindows(kShowWindow).size() > 1 && tries < 50; ++tries) Sleep(100ms);
-  EXPECT_EQ(FindWindows(kShowWindow).size(), 1u) << "the box did not close";
+  CloseErrorBox(box);
   ExpectStillRunning(show, "the box was closed");
   EXPECT_EQ(FindWindows(kShowWindow).size(), 1u) << "the show's window is gone";
 
+  Xdo("key a");
+  ExpectEndsCleanly(show, "a key after the box was closed");
+}
+
+// The picture the first transition brings in cannot be loaded: the show still comes up over
+// the whole screen, with picture 0 on it and the error box over it, and goes on once the box
+// is closed. (Before, the window never appeared and closing the box ended the program.)
+TEST_F(ShowMode, AFailedFirstChangeLeavesPictureZeroOnScreenUnderTheErrorBox) {
+  TSettings settings;
+  settings.HideClock = true;
+  RegWriteSettings(settings);
+  WineProcess show({FailingFirstLoadPath(), "/s"});
+  ASSERT_TRUE(WaitForWindow(kShowWindow, 30s)) << "the show's window did not appear";
+  const Screenshot first = TakeScreenshot();
+  const std::string box = FindErrorBox(first.width);
+  ASSERT_FALSE(box.empty()) << "no error box came up";
+  int covering = 0;
+  for (const XWindow& w : TopLevelWindows(kShowWindow))
+    covering += w.viewable && w.geometry.x == 0 && w.geometry.y == 0 && w.geometry.width == first.width &&
+                w.geometry.height == first.height;
+  EXPECT_EQ(covering, 1) << "the show's window covers the screen under the box";
+  ExpectStillRunning(show, "the error box came up");
+
+  CloseErrorBox(box);
+  ExpectStillRunning(show, "the box was closed");
+  TFastDIB zero;
+  zero.Allocate(first.width, first.height, 32);
+  {
+    TJpegFriend decoder;
+    TFastDIB decodeBuffer;
+    LoadPicture(0, zero, decoder, decodeBuffer);
+  }
+  EXPECT_TRUE(TakeScreenshot().rgb == FrameRgb(zero)) << "picture 0 is on screen";
   Xdo("key a");
   ExpectEndsCleanly(show, "a key after the box was closed");
 }

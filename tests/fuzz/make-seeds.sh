@@ -3,14 +3,15 @@
 # decoder's test fixtures: small (a few kB), and between them every coding the decoder meets
 # (baseline and progressive, 4:2:0, 4:2:2, 4:4:4, greyscale, restart markers, arithmetic,
 # optimised tables); and those of the user's pictures (PNG of every colour type, JPEG with each
-# EXIF orientation), the EXIF reader and the folder listing. Seeds are named seed-*; the other files of a corpus are what fuzzing found.
+# EXIF orientation), the EXIF reader and the folder listing, and the HEIF and WebP pictures (the
+# decoders' fixtures). Seeds are named seed-*; the other files of a corpus are what fuzzing found.
 # Needs djpeg and cjpeg (libjpeg-turbo-progs), convert (ImageMagick) and python3.
 set -euo pipefail
 cd "$(dirname "$0")"
 top=../..
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-for t in jpeg_picture jpeg_mask user_picture exif_orientation folder_listing; do
+for t in jpeg_picture jpeg_mask user_picture exif_orientation folder_listing heif_picture webp_picture; do
   mkdir -p corpus/$t
   rm -f corpus/$t/seed-*
 done
@@ -107,3 +108,101 @@ listings = {
 for name, data in listings.items():
     open('corpus/folder_listing/seed-' + name, 'wb').write(data)
 EOF
+
+# Files made the way attackers and broken cameras make them: a PNG whose image data goes on
+# after the last row, PNGs whose ancillary chunks declare a gigabyte, 16-bit interlaced and
+# untagged 16-bit PNGs, JPEGs that end early with an end-of-image marker, a greyscale JPEG,
+# a 12-bit JPEG header and a larger progressive picture with many repeated scans.
+python3 - "$top/tests/fixtures" <<'PYEOF'
+import struct, sys, zlib
+fixtures = sys.argv[1]
+def chunk(t, d, declared=None):
+    n = len(d) if declared is None else declared
+    return struct.pack('>I', n) + t + d + struct.pack('>I', zlib.crc32(t + d))
+sig = b'\x89PNG\r\n\x1a\n'
+def png(w, h, depth, colour, rows, interlaced=0, extra=b'', trailing=0):
+    c = zlib.compressobj(9)
+    data = c.compress(rows) + c.flush(zlib.Z_SYNC_FLUSH)
+    zeros = bytes(1 << 20)
+    for _ in range(trailing):
+        data += c.compress(zeros)
+    data += c.flush()
+    idat = b''.join(chunk(b'IDAT', data[i:i + 8192]) for i in range(0, len(data), 8192))
+    return (sig + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, depth, colour, 0, 0, interlaced)) + extra + idat
+            + chunk(b'IEND', b''))
+def samples(w, h, bpp, seed):
+    out = bytearray()
+    for i in range(w * h * bpp):
+        seed = (seed * 1103515245 + 12345) & 0xFFFFFFFF
+        out.append(seed >> 16 & 255)
+    return bytes(out)
+def rows(w, h, bpp, s, interlaced):
+    passes = [(0, 0, 1, 1)] if not interlaced else [
+        (0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+    out = bytearray()
+    for x0, y0, dx, dy in passes:
+        if x0 >= w:
+            continue
+        for y in range(y0, h, dy):
+            out.append(0)
+            for x in range(x0, w, dx):
+                out += s[(y * w + x) * bpp:(y * w + x + 1) * bpp]
+    return bytes(out)
+u = 'corpus/user_picture/'
+rgb = samples(16, 8, 3, 3)
+open(u + 'seed-trailing-idat.png', 'wb').write(png(16, 8, 8, 2, rows(16, 8, 3, rgb, 0), trailing=16))
+for t in (b'tEXt', b'zTXt', b'iTXt', b'iCCP', b'sPLT', b'pCAL', b'sCAL'):
+    head = sig + chunk(b'IHDR', struct.pack('>IIBBBBB', 100, 100, 8, 2, 0, 0, 0))
+    open(u + 'seed-huge-%s.png' % t.decode(), 'wb').write(head + chunk(t, b'k\0x\0', (1 << 30) - 1)[:12])
+s16 = samples(13, 11, 6, 7)
+for il in (0, 1):
+    open(u + 'seed-rgb16-%s.png' % ('interlaced' if il else 'plain'), 'wb').write(png(13, 11, 16, 2, rows(13, 11, 6, s16, il), il))
+ga16 = samples(9, 7, 4, 9)
+open(u + 'seed-grey-alpha16-interlaced.png', 'wb').write(png(9, 7, 16, 4, rows(9, 7, 4, ga16, 1), 1))
+open(u + 'seed-gamma-linear.png', 'wb').write(png(16, 8, 8, 2, rows(16, 8, 3, rgb, 0), extra=chunk(b'gAMA', struct.pack('>I', 100000))))
+pal = chunk(b'PLTE', bytes([10, 20, 30, 200, 100, 50, 255, 255, 255])) + chunk(b'tRNS', bytes([255, 64]))
+open(u + 'seed-palette-alpha.png', 'wb').write(png(3, 1, 8, 3, b'\0\0\1\2', extra=pal))
+
+# JPEGs: end of image appended to a cut file, and right after the start of scan.
+def scans(d):
+    return [i for i in range(2, len(d) - 1) if d[i] == 0xFF and d[i + 1] == 0xDA]
+base = open(fixtures + '/colour-420.jpg', 'rb').read()
+prog = open(fixtures + '/progressive.jpg', 'rb').read()
+sos = scans(base)[0]
+cuts = {
+    'half-then-eoi': base[:len(base) // 2],
+    'sos-then-eoi': base[:sos + 2 + base[sos + 3]],
+    'progressive-half-then-eoi': prog[:len(prog) // 2],
+    'progressive-dc-only': prog[:scans(prog)[1]],
+}
+for name, d in cuts.items():
+    for target in ('jpeg_picture', 'user_picture'):
+        open('corpus/%s/seed-%s.jpg' % (target, name), 'wb').write(d + b'\xff\xd9')
+twelve = bytearray(base)
+p = 2
+while twelve[p + 1] != 0xC0:
+    p += 2 + (twelve[p + 2] << 8 | twelve[p + 3])
+twelve[p + 4] = 12
+for target in ('jpeg_picture', 'user_picture'):
+    open('corpus/%s/seed-12-bit.jpg' % target, 'wb').write(bytes(twelve))
+open(u + 'seed-grey.jpg', 'wb').write(open(fixtures + '/grey.jpg', 'rb').read())
+PYEOF
+# A flat 512 x 512 progressive picture with an AC scan repeated 300 times: many scans of
+# real size, within both limits.
+awk 'BEGIN { print "P2"; print 512, 512; print 255; for (i = 0; i < 512 * 512; i++) print 100 }' >"$tmp/flat.pgm"
+cjpeg -progressive -outfile "$tmp/flat.jpg" "$tmp/flat.pgm"
+perl -e '
+  local $/; open(my $f, "<:raw", $ARGV[0]) or die; my $d = <$f>;
+  my @s; while ($d =~ /\xFF\xDA/g) { push @s, pos($d) - 2; }
+  my $scan = substr($d, $s[1], $s[2] - $s[1]);
+  substr($d, length($d) - 2, 0) = $scan x 300;
+  open(my $o, ">:raw", $ARGV[1]) or die; print $o $d;' "$tmp/flat.jpg" corpus/user_picture/seed-flat-repeated-scans.jpg
+
+# HEIC and AVIF (8 and 10 bits, alpha, rotation and mirror), WebP (lossy, lossless, alpha,
+# animated, with EXIF): the fixtures of the decoders' tests.
+for f in "$top"/tests/fixtures/photo/*.heic "$top"/tests/fixtures/photo/*.avif; do
+  cp "$f" corpus/heif_picture/seed-"$(basename "$f")"
+done
+for f in "$top"/tests/fixtures/photo/*.webp; do
+  cp "$f" corpus/webp_picture/seed-"$(basename "$f")"
+done

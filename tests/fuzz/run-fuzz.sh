@@ -13,7 +13,8 @@ jobs=${JOBS:-4}
 # Large enough for every seed, small enough that each input decodes in milliseconds.
 max_len=65536
 # The decoders that the targets reach; a new decoder adds its file here.
-coverage_files=(imaging/formats/JpegDecoder.cpp imaging/formats/PngDecoder.cpp imaging/formats/ExifOrientation.cpp imaging/UserPicture.cpp
+coverage_files=(imaging/formats/JpegDecoder.cpp imaging/formats/PngDecoder.cpp imaging/formats/ExifOrientation.cpp
+                imaging/formats/HeifDecoder.cpp imaging/formats/HevcSize.cpp imaging/formats/WebpDecoder.cpp imaging/UserPicture.cpp
                 imaging/FillPicture.cpp show/PictureList.cpp)
 
 cmake --preset fuzz >/dev/null
@@ -34,7 +35,7 @@ for exe in build/fuzz/tests/fuzz/corvelle-fuzz-*; do
   before=$(find "$corpus" -type f | wc -l)
   echo "== $target: $seconds s"
   status=0
-  "$exe" "${args[@]}" "$corpus" "tests/fuzz/crashes/$target" >"$log" 2>&1 || status=$?
+  LSAN_OPTIONS=suppressions=tests/fuzz/lsan.supp "$exe" "${args[@]}" "$corpus" "tests/fuzz/crashes/$target" >"$log" 2>&1 || status=$?
   # Only what adds coverage is kept (seeds always), so the corpus stays small enough to commit.
   merged=$(mktemp -d)
   "$exe" -merge=1 -max_len=$max_len -timeout=10 "$merged" "$corpus" >>"$log" 2>&1

@@ -6,36 +6,47 @@ namespace corvelle {
 namespace {
 
 struct PositionCase {
-  int32_t textWidth, frameWidth, frameHeight;
+  int32_t textWidth, fittingWidth, frameWidth, frameHeight;
   TClockMetrics metrics;
   int32_t x, y;
 };
 
 class ClockPositionTable : public testing::TestWithParam<PositionCase> {};
 
-TEST_P(ClockPositionTable, BoxFromTheRightUnlessTheTextIsWiderThenEndingAtTheEdge) {
+TEST_P(ClockPositionTable, BoxFromTheRightUnlessTheTextIsWiderThenEndingWithTheMarginOfA24HourText) {
   const PositionCase& c = GetParam();
-  const TClockPosition at = ClockPosition(c.textWidth, c.frameWidth, c.frameHeight, c.metrics);
-  EXPECT_EQ(at.X, c.x) << c.textWidth << " wide on " << c.frameWidth;
+  const TClockPosition at = ClockPosition(c.textWidth, c.fittingWidth, c.frameWidth, c.frameHeight, c.metrics);
+  EXPECT_EQ(at.X, c.x) << c.textWidth << " wide on " << c.frameWidth << ", a 24-hour text " << c.fittingWidth;
   EXPECT_EQ(at.Y, c.y) << c.textWidth << " wide on " << c.frameHeight;
 }
 
 constexpr TClockMetrics kDouble{70, 300, 70};
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ClockPositionTable,
-    testing::Values(
-        // A text that fits, up to exactly the box: 150 left of the right edge, as always.
-        PositionCase{0, 1024, 768, kClockMetrics, 874, 733}, PositionCase{136, 1024, 768, kClockMetrics, 874, 733},
-        PositionCase{150, 1024, 768, kClockMetrics, 874, 733},
-        // Wider: it ends at the right edge.
-        PositionCase{151, 1024, 768, kClockMetrics, 873, 733}, PositionCase{169, 1920, 1080, kClockMetrics, 1751, 1045},
-        // A frame narrower than the box or the text: the left part falls off, never the right.
-        PositionCase{100, 120, 30, kClockMetrics, -30, -5}, PositionCase{200, 160, 120, kClockMetrics, -40, 85},
-        // Other figures, as a screen of another density would take them.
-        PositionCase{290, 3840, 2160, kDouble, 3540, 2090}, PositionCase{338, 3840, 2160, kDouble, 3502, 2090},
-        // Nothing wraps in 32 bits.
-        PositionCase{INT32_MAX, -10, INT32_MIN, kClockMetrics, INT32_MIN, INT32_MIN}));
+INSTANTIATE_TEST_SUITE_P(Table, ClockPositionTable,
+                         testing::Values(
+                             // A text that fits, up to exactly the box: 150 left of the right edge, whatever a
+                             // 24-hour text measures.
+                             PositionCase{0, 136, 1024, 768, kClockMetrics, 874, 733},
+                             PositionCase{136, 136, 1024, 768, kClockMetrics, 874, 733},
+                             PositionCase{150, 136, 1024, 768, kClockMetrics, 874, 733},
+                             PositionCase{150, 0, 1024, 768, kClockMetrics, 874, 733},
+                             // Wider: it ends as far from the edge as the 24-hour text does in the box (14 here).
+                             PositionCase{151, 136, 1024, 768, kClockMetrics, 859, 733},
+                             PositionCase{169, 136, 1920, 1080, kClockMetrics, 1737, 1045},
+                             // A 24-hour text that fills or overflows the box leaves no margin: the edge.
+                             PositionCase{169, 150, 1920, 1080, kClockMetrics, 1751, 1045},
+                             PositionCase{169, 170, 1920, 1080, kClockMetrics, 1751, 1045},
+                             // One that measures nothing leaves at most the whole box.
+                             PositionCase{169, -5, 1920, 1080, kClockMetrics, 1601, 1045},
+                             // A frame narrower than the box or the text: the left part falls off, never the right.
+                             PositionCase{100, 136, 120, 30, kClockMetrics, -30, -5},
+                             PositionCase{200, 136, 160, 120, kClockMetrics, -54, 85},
+                             // Other figures, as a screen of another density would take them.
+                             PositionCase{290, 272, 3840, 2160, kDouble, 3540, 2090},
+                             PositionCase{338, 272, 3840, 2160, kDouble, 3474, 2090},
+                             // Nothing wraps in 32 bits.
+                             PositionCase{INT32_MAX, 0, -10, INT32_MIN, kClockMetrics, INT32_MIN, INT32_MIN},
+                             PositionCase{INT32_MAX, INT32_MIN, INT32_MAX, 0, {35, INT32_MIN, 35}, 0, -35}));
 
 struct MetricsCase {
   int32_t dpi;

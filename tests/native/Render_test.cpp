@@ -16,6 +16,9 @@
 
 #include "imaging/FastDIB.h"
 #include "imaging/PictureLoader.h"
+#include "imaging/UserPicture.h"
+#include "imaging/formats/HeifDecoder.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "tools/render/Render.h"
 #include "transitions/uEffects.h"
 
@@ -404,6 +407,7 @@ class RenderRefuses : public RenderTest, public testing::WithParamInterface<Erro
     std::ofstream(dir_ / "plain-file") << "not a directory";
     // Frames 1 to 7 can be written, the end frame's name cannot.
     fs::create_directories(dir_ / "taken" / "frame-end.png");
+    fs::copy_file(std::string(CORVELLE_FIXTURES_DIR) + "/photo/heic-8bit.heic", dir_ / "heic.avif");
   }
 };
 
@@ -448,6 +452,23 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "option --index needs a value"},
         ErrorCase{"MissingOption", {"picture", "--index", "0", "--out", "@/p.png"}, 2, "'picture' needs --size"},
+        ErrorCase{"IndexAndFile", Picture({"--file", "@/p.webp"}), 2, "options --index and --file exclude each other"},
+        ErrorCase{"NeitherIndexNorFile",
+                  {"picture", "--size", "8x8", "--out", "@/p.png"},
+                  2,
+                  "'picture' needs --index or --file"},
+        ErrorCase{"FromAndFromFile", Transition({"--from-file", "@/a.webp"}), 2,
+                  "options --from and --from-file exclude each other"},
+        ErrorCase{
+            "FileMissing", {"picture", "--file", "@/none.webp", "--size", "8x8", "--out", "@/p.png"}, 1, "cannot open"},
+        ErrorCase{"FileOfNoKnownKind",
+                  {"picture", "--file", "@/plain-file", "--size", "8x8", "--out", "@/p.png"},
+                  1,
+                  "not a kind of picture"},
+        ErrorCase{"FileNotWhatItsNameSays",
+                  {"picture", "--file", "@/heic.avif", "--size", "8x8", "--out", "@/p.png"},
+                  1,
+                  "not the format its name promises"},
         ErrorCase{"IndexAbove29", Picture({}, "64x48", "30"), 2, "--index 30: the picture index must be"},
         ErrorCase{"IndexNegative", Picture({}, "64x48", "-1"), 2, "--index -1: the picture index must be"},
         ErrorCase{"IndexNotANumber", Picture({}, "64x48", "3a"), 2, "--index 3a: the picture index must be"},
@@ -510,6 +531,38 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"EndFrameUnwritable", Transition({"--speed", "10", "--frames", "all,end"}, "@/taken"), 1,
                   "cannot write"}),
     [](const auto& info) { return std::string(info.param.Label); });
+
+// ---- a file of one's own --------------------------------------------------------------
+
+TEST_F(RenderTest, AFileIsDrawnAsTheFolderShowFillsTheScreenWithIt) {
+  const std::string fixtures = std::string(CORVELLE_FIXTURES_DIR) + "/photo/";
+  for (const char* name : {"webp-exif6.webp", "heic-10bit.heic", "avif-alpha.avif"}) {
+    if (std::string(name).ends_with(".heic") && !HeicSupported()) continue;
+    const TResult r = Render({"picture", "--file", fixtures + name, "--size", "96x40", "--out", In("p.png")});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    std::ifstream in(fixtures + name, std::ios::binary);
+    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string file(name);
+    TFastDIB expected, work;
+    TJpegFriend decoder;
+    expected.Allocate(96, 40, 32);
+    LoadUserPicture(data.data(), data.size(), PictureKindOfName(std::wstring(file.begin(), file.end())), expected,
+                    decoder, work);
+    EXPECT_TRUE(ShowsBuffer(ReadPng(dir_ / "p.png"), expected)) << name;
+  }
+}
+
+TEST_F(RenderTest, ATransitionBetweenTwoFilesEndsOnTheSecond) {
+  const std::string fixtures = std::string(CORVELLE_FIXTURES_DIR) + "/photo/";
+  const TResult r =
+      Render({"transition", "--effect", "zoomin", "--from-file", fixtures + "webp-lossless.webp", "--to-file",
+              fixtures + "avif-8bit.avif", "--size", "48x32", "--frames", "1,end", "--quiet", "--out", In("frames")});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  TFastDIB to;
+  render::RenderFile(fixtures + "avif-8bit.avif", 48, 32, to);
+  EXPECT_TRUE(ShowsBuffer(ReadPng(dir_ / "frames" / "frame-end.png"), to));
+  EXPECT_FALSE(ShowsBuffer(ReadPng(dir_ / "frames" / "frame-0001.png"), to));
+}
 
 TEST(RenderHelp, GoesToStandardOutputWithExitCode0) {
   const TResult r = Render({"--help"});

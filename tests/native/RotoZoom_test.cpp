@@ -6,6 +6,7 @@
 
 #include "base/Exceptions.h"
 #include "imaging/FastDIB.h"
+#include "imaging/Kernels.h"
 #include "imaging/TransitionOps.h"
 #include "tests/shared/TestImages.h"
 
@@ -18,23 +19,25 @@ constexpr int32_t kOne = 65536;  // 1.0 in 16.16
 
 enum class TDraw { Nearest, Packed8, Wide16 };
 
-// Draws with the smoothing path the case names.
+// Draws with the smoothing path the case names: the show's own (Packed8 on every x86-64
+// processor) through DrawRotoZoom, the path of processors without MMX by its reference.
 void Draw(TDraw how, const TFastDIB& src, TFastDIB& dest, int32_t cx, int32_t cy, int32_t sine, int32_t cosine) {
-  TSmoothPathScope scope(how == TDraw::Wide16 ? TSmoothPath::Wide16 : TSmoothPath::Packed8);
-  src.DrawRotoZoom(dest, cx, cy, sine, cosine, how != TDraw::Nearest);
+  if (how == TDraw::Wide16)
+    RotoZoomSmoothWide16Reference(src, dest, cx, cy, sine, cosine, {0, dest.AbsHeight()});
+  else
+    src.DrawRotoZoom(dest, cx, cy, sine, cosine, how != TDraw::Nearest);
 }
 
 bool SamePixel(const TFastDIB& a, int32_t ax, int32_t ay, const TFastDIB& b, int32_t bx, int32_t by, int bytes = 4) {
   return std::memcmp(Pixel(a, ax, ay), Pixel(b, bx, by), static_cast<size_t>(bytes)) == 0;
 }
 
-TEST(RotoZoomSmoothPath, DefaultFollowsTheProcessor) {
+TEST(RotoZoomSmoothPath, TheReferencesSmoothAsTheProcessorDoes) {
 #if defined(__x86_64__) || defined(_M_X64)
-  EXPECT_EQ(DefaultRotoZoomSmoothPath(), TSmoothPath::Packed8);
-#elif !defined(__i386__)
-  EXPECT_EQ(DefaultRotoZoomSmoothPath(), TSmoothPath::Wide16);
+  EXPECT_EQ(KernelsOf(TKernelSet::Reference).RotoZoomSmooth, RotoZoomSmoothPacked8Reference);
+#else
+  EXPECT_EQ(KernelsOf(TKernelSet::Reference).RotoZoomSmooth, RotoZoomSmoothWide16Reference);
 #endif
-  EXPECT_EQ(RotoZoomSmoothPath(), DefaultRotoZoomSmoothPath());
 }
 
 class RotoZoomIdentity : public testing::TestWithParam<TDraw> {};

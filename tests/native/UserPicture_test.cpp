@@ -4,6 +4,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -273,8 +274,42 @@ TEST(UserPicture, PngWithTransparencyOverBlack) {
   TJpegFriend decoder;
   LoadUserPicture(png.data(), png.size(), TPictureKind::Png, dest, decoder, work);
   const uint8_t* p = dest.Row(0);
-  // libpng lays the colour over the background in linear light: half of white is 186 in sRGB.
-  EXPECT_EQ(std::vector<int>(p, p + 8), (std::vector<int>{0, 0, 255, 0, 186, 186, 186, 0}));
+  // Laid over black on the stored values, as browsers do: 255 * 128 / 255.
+  EXPECT_EQ(std::vector<int>(p, p + 8), (std::vector<int>{0, 0, 255, 0, 128, 128, 128, 0}));
+}
+
+TEST(UserPicture, AGreyJpegKeepsAll256Levels) {
+  // On a screen of its own size the picture is copied as decoded: djpeg's levels, unquantised.
+  const std::vector<uint8_t> jpeg = ReadFixture("grey.jpg");
+  const testutil::TBmpFile levels = testutil::Djpeg("-grayscale", std::string(CORVELLE_FIXTURES_DIR) + "/grey.jpg");
+  TJpegFriend decoder;
+  TFastDIB dest, work;
+  dest.Allocate(37, 23, 32);
+  LoadUserPicture(jpeg.data(), jpeg.size(), TPictureKind::Jpeg, dest, decoder, work);
+  for (int32_t row = 0; row < 23; ++row)
+    for (int32_t x = 0; x < 37; ++x) {
+      const uint8_t level = levels.Pixels[static_cast<size_t>(row * RowBytes(37, 8) + x)];
+      const uint8_t* p = dest.Row(row) + 4 * x;
+      ASSERT_EQ(std::vector<int>(p, p + 4), (std::vector<int>{level, level, level, 0})) << x << ", " << row;
+    }
+  // And the decoder is back at the built-in pictures' 236 levels.
+  EXPECT_FALSE(decoder.GreyToRgb());
+}
+
+TEST(UserPicture, ACancelledLoadIsAbandonedAndLeavesDestAsItWas) {
+  const std::vector<uint8_t> jpeg = ReadFixture("colour-420.jpg");
+  const std::vector<uint8_t> png = EncodePng(1, 1, PNG_FORMAT_RGB, {1, 2, 3});
+  const std::atomic<bool> cancel{true};
+  TJpegFriend decoder;
+  TFastDIB dest, work;
+  dest.Allocate(4, 3, 32);
+  testutil::FillBytes(dest, 0x5A);
+  EXPECT_THROW(LoadUserPicture(jpeg.data(), jpeg.size(), TPictureKind::Jpeg, dest, decoder, work, {&cancel, nullptr}),
+               TDecodeAbandoned);
+  EXPECT_THROW(LoadUserPicture(png.data(), png.size(), TPictureKind::Png, dest, decoder, work, {&cancel, nullptr}),
+               TDecodeAbandoned);
+  EXPECT_EQ(testutil::StorageBytes(dest), std::vector<uint8_t>(dest.SizeBytes(), 0x5A));
+  EXPECT_NO_THROW(LoadUserPicture(jpeg.data(), jpeg.size(), TPictureKind::Jpeg, dest, decoder, work));
 }
 
 TEST(UserPicture, AJpegTurnedUprightAndFilled) {
@@ -313,6 +348,13 @@ TEST(UserPicture, BrokenFilesAreRefusedAndLeaveDestAsItWas) {
       bigJpeg[i + 5] = 0x4E, bigJpeg[i + 6] = 0x20, bigJpeg[i + 7] = 0x4E, bigJpeg[i + 8] = 0x20;
       break;
     }
+  // Ended early with an end-of-image marker: cut in half, and right after the start of scan.
+  std::vector<uint8_t> halfWithEnd(jpeg.begin(), jpeg.begin() + static_cast<ptrdiff_t>(jpeg.size() / 2));
+  halfWithEnd.insert(halfWithEnd.end(), {0xFF, 0xD9});
+  size_t sos = 2;
+  while (!(jpeg[sos] == 0xFF && jpeg[sos + 1] == 0xDA)) ++sos;
+  std::vector<uint8_t> scanThenEnd(jpeg.begin(), jpeg.begin() + static_cast<ptrdiff_t>(sos + 2 + jpeg[sos + 3]));
+  scanThenEnd.insert(scanThenEnd.end(), {0xFF, 0xD9});
   struct Case {
     const char* what;
     std::vector<uint8_t> data;
@@ -320,6 +362,8 @@ TEST(UserPicture, BrokenFilesAreRefusedAndLeaveDestAsItWas) {
   };
   const Case cases[] = {
       {"empty", {}, TPictureKind::Jpeg},
+      {"a JPEG cut in half, end of image appended", halfWithEnd, TPictureKind::Jpeg},
+      {"a JPEG ending right after its start of scan", scanThenEnd, TPictureKind::Jpeg},
       {"a JPEG's first bytes", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 20), TPictureKind::Jpeg},
       {"a PNG's first bytes", std::vector<uint8_t>(png.begin(), png.begin() + 30), TPictureKind::Png},
       {"a truncated JPEG", ReadFixture("truncated-baseline.jpg"), TPictureKind::Jpeg},

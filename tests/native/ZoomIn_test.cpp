@@ -129,7 +129,6 @@ TEST_F(ZoomIn, TheScheduleOf128Frames) {
 }
 
 TEST_F(ZoomIn, WithSmoothingTheFirstFrameLeavesTheLastColumnAndRow) {
-  TSmoothPathScope scope(TSmoothPath::Packed8);
   effect.Smooth = true;
   effect.Start();
   TFastDIB before;

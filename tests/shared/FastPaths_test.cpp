@@ -12,12 +12,14 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "imaging/BandPool.h"
 #include "imaging/FastDIB.h"
 #include "imaging/Kernels.h"
 #include "imaging/MaskDissolve.h"
@@ -98,6 +100,28 @@ std::vector<TKernelSet> FastSets() {
 
 std::string SetName(const testing::TestParamInfo<TKernelSet>& info) {
   return KernelSetName(info.param);
+}
+
+// Pools that split rows into 1, 2, 3 and 7 bands and into one band a row, on one thread (the
+// bands in turn) and on several at once.
+struct TPoolCase {
+  int Threads, Bands;
+};
+constexpr TPoolCase kPoolCases[] = {{1, 1}, {2, 2}, {1, 3}, {3, 7}, {4, 1 << 30}, {4, 0}};
+std::vector<std::unique_ptr<TBandPool>>& Pools() {
+  static std::vector<std::unique_ptr<TBandPool>> pools = [] {
+    std::vector<std::unique_ptr<TBandPool>> made;
+    for (const TPoolCase& c : kPoolCases) made.push_back(std::make_unique<TBandPool>(c.Threads, c.Bands));
+    return made;
+  }();
+  return pools;
+}
+std::string PoolName(size_t i) {
+  const TPoolCase& c = kPoolCases[i];
+  return std::to_string(c.Threads) + " threads, " +
+         (c.Bands == 0         ? std::string("bands of the pool's choice")
+          : c.Bands == 1 << 30 ? std::string("a band a row")
+                               : std::to_string(c.Bands) + " bands");
 }
 
 // ---- the table itself ---------------------------------------------------------------------
@@ -371,17 +395,18 @@ void MakePicture(TFastDIB& dib, int32_t w, int32_t h, uint32_t seed, int alpha) 
     for (int32_t x = 0; x < w; ++x) dib.Row(y)[4 * x + 3] = static_cast<uint8_t>(alpha);
 }
 
-// Every frame of one mask transition with motion, as drawn (the last one included).
-// From frame `wide16From` on (0: never) the smoothing takes the path of processors without
-// MMX, which the fused frame leaves to the unfused one.
+// Every frame of one mask transition with motion, as drawn (the last one included), in the
+// bands of `pool` when given. From frame `resizedFrom` on (0: never) the outgoing picture is
+// one of another size, which the fused frame leaves to the unfused one.
 std::vector<std::vector<uint8_t>> TransitionFrames(TKernelSet set, int speed, int mask, bool reversed, bool smooth,
-                                                   int alpha, int wide16From = 0) {
+                                                   int alpha, int resizedFrom = 0, TBandPool* pool = nullptr) {
   TKernelScope scope(set);
   TFastDIB source, target, dest;
   MakePicture(source, 61, 37, 900, alpha);
   MakePicture(target, 61, 37, 901, alpha);
   MakePicture(dest, 61, 37, 902, alpha);
   TMaskEff effect(&dest, &source, &target);
+  effect.Bands = pool;
   effect.SetDirection(reversed);
   effect.Rotozoom = true;
   effect.Smooth = smooth;
@@ -398,12 +423,10 @@ std::vector<std::vector<uint8_t>> TransitionFrames(TKernelSet set, int speed, in
       },
       &recorder);
   effect.Start();
-  const TSmoothPath path = RotoZoomSmoothPath();
   for (int tick = 0; tick < 400 && effect.Timer->Enabled(); ++tick) {
-    if (tick + 1 == wide16From) SetRotoZoomSmoothPath(TSmoothPath::Wide16);
+    if (tick + 1 == resizedFrom) MakePicture(source, 62, 37, 903, alpha);
     effect.Step();
   }
-  SetRotoZoomSmoothPath(path);
   return std::move(recorder.Frames);
 }
 
@@ -432,12 +455,16 @@ TEST_P(FastPaths, WholeMaskTransitionsWithMotionMatchTheReferenceFrameForFrame) 
 TEST_P(FastPaths, AMaskTransitionThatLeavesTheFusedFramePartWayMatchesTheReference) {
   for (int mask = 0; mask < static_cast<int>(kMaskNames.size()); ++mask)
     for (int from : {2, 20, 60}) {
-      SCOPED_TRACE(testing::Message() << "mask " << kMaskNames[static_cast<size_t>(mask)] << ", unfused from frame "
-                                      << from);
+      SCOPED_TRACE(testing::Message() << "mask " << kMaskNames[static_cast<size_t>(mask)]
+                                      << ", outgoing picture resized from frame " << from);
       const auto expected = TransitionFrames(TKernelSet::Reference, 5, mask, mask % 2 == 1, true, 0, from);
       const auto actual = TransitionFrames(GetParam(), 5, mask, mask % 2 == 1, true, 0, from);
       ASSERT_EQ(actual.size(), expected.size());
       for (size_t k = 0; k < expected.size(); ++k) ASSERT_TRUE(actual[k] == expected[k]) << "frame " << k + 1;
+      const auto banded = TransitionFrames(GetParam(), 5, mask, mask % 2 == 1, true, 0, from, Pools()[3].get());
+      ASSERT_EQ(banded.size(), expected.size());
+      for (size_t k = 0; k < expected.size(); ++k)
+        ASSERT_TRUE(banded[k] == expected[k]) << "frame " << k + 1 << " in bands";
     }
 }
 
@@ -477,6 +504,160 @@ TEST_P(FastPaths, CopyFromMatchesTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, FastPaths, testing::ValuesIn(FastSets()), SetName);
+
+// ---- Bands ----------------------------------------------------------------------------------
+
+// Every operation that draws in bands gives, with every set and in every split of its rows,
+// the bytes of the references drawn in one piece: a band boundary never changes a byte.
+class Bands : public testing::TestWithParam<TKernelSet> {};
+
+// Runs `draw` on a copy of `start` with the references in one piece and with the set in each
+// pool's bands, and compares every storage byte.
+void ExpectSameInBands(TKernelSet set, const TFastDIB& start, const std::function<void(TFastDIB&, TBandPool*)>& draw) {
+  if (testing::Test::HasFailure()) return;
+  TFastDIB expected;
+  expected.CopyFrom(start, true);
+  {
+    TKernelScope scope(TKernelSet::Reference);
+    draw(expected, nullptr);
+  }
+  for (size_t i = 0; i < Pools().size(); ++i) {
+    SCOPED_TRACE(PoolName(i));
+    TFastDIB actual;
+    actual.CopyFrom(start, true);
+    {
+      TKernelScope scope(set);
+      draw(actual, Pools()[i].get());
+    }
+    ASSERT_EQ(Difference(expected, actual), "");
+  }
+}
+
+// Odd sizes: one row, two, a prime count, fewer rows than bands, more rows than a tile.
+const TSize kBandSizes[] = {{1, 1}, {5, 2}, {3, 7}, {17, 13}, {61, 37}, {33, 101}};
+
+TEST_P(Bands, RotoZoomInBandsMatchesTheReference) {
+  uint32_t seed = 1000;
+  for (const TSize& size : kBandSizes) {
+    TFastDIB src, dest;
+    MakeRandom(src, size.w + 3, size.h + 1, 32, seed++);
+    MakeRandom(dest, size.w, size.h, 32, seed++);
+    for (double angle : {0.0, 3.0, 45.0, -135.0})
+      for (bool smooth : {false, true}) {
+        SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << ", " << angle << " degrees"
+                                        << (smooth ? ", smooth" : ", nearest"));
+        const double radians = angle * std::numbers::pi / 180;
+        const int32_t sine = Factor(std::sin(radians) * 65536), cosine = Factor(std::cos(radians) * 65536 / 1.3);
+        ExpectSameInBands(GetParam(), dest, [&](TFastDIB& out, TBandPool* pool) {
+          src.DrawRotoZoom(out, out.Width() / 2, out.Height() / 2, sine, cosine, smooth, pool);
+        });
+      }
+  }
+  // Into itself: in one piece whatever the pool, since rows read rows drawn before them.
+  TFastDIB start;
+  MakeRandom(start, 23, 17, 32, 1100);
+  ExpectSameInBands(GetParam(), start,
+                    [&](TFastDIB& out, TBandPool* pool) { out.DrawRotoZoom(out, 11, 8, 20000, 50000, true, pool); });
+}
+
+TEST_P(Bands, MaskedRotoZoomInBandsMatchesTheReference) {
+  uint32_t seed = 1200;
+  for (const TSize& size : kBandSizes)
+    for (bool smooth : {false, true}) {
+      SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << (smooth ? ", smooth" : ", nearest"));
+      TFastDIB src, dest, mask;
+      MakeRandom(src, size.w, size.h, 32, seed++);
+      MakeRandom(dest, size.w, size.h, 32, seed++);
+      MakeMask(mask, size.w, size.h, TMaskKind::Ramp, seed++);
+      const TRotoZoomCall call{size.w / 2, size.h / 2, Factor(std::sin(0.2) * 65536), Factor(std::cos(0.2) * 50000),
+                               smooth};
+      ExpectSameInBands(GetParam(), dest, [&](TFastDIB& out, TBandPool* pool) {
+        DrawRotoZoomMasked(src, out, call, {&mask, 0, 40, 120}, pool);
+      });
+    }
+}
+
+TEST_P(Bands, StretchInBandsMatchesTheReference) {
+  uint32_t seed = 1300;
+  for (int bpp : {24, 32})
+    for (const TSize& size : kBandSizes) {
+      SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " at " << bpp << " bits");
+      TFastDIB src, dest;
+      MakeRandom(src, 19, 11, bpp, seed++);
+      MakeRandom(dest, size.w, size.h, bpp, seed++);
+      ExpectSameInBands(GetParam(), dest, [&](TFastDIB& out, TBandPool* pool) { src.StretchBilinear(out, pool); });
+    }
+}
+
+TEST_P(Bands, CrossBlendAndDissolveInBandsMatchTheReference) {
+  uint32_t seed = 1400;
+  for (const TSize& size : kBandSizes) {
+    SCOPED_TRACE(testing::Message() << size.w << "x" << size.h);
+    TFastDIB a, b, mask;
+    MakeRandom(a, size.w, size.h, 32, seed++);
+    MakeRandom(b, size.w, size.h, 32, seed++);
+    MakeMask(mask, size.w, size.h, TMaskKind::Random, seed++);
+    for (int32_t weight : {0, 77, 256, 300})
+      ExpectSameInBands(GetParam(), b, [&](TFastDIB& out, TBandPool* pool) { out.CrossBlend(a, out, weight, pool); });
+    for (int32_t threshold : {-5, 100, 250})
+      ExpectSameInBands(GetParam(), b,
+                        [&](TFastDIB& out, TBandPool* pool) { MaskDissolve(out, a, mask, 255, threshold, pool); });
+  }
+}
+
+// Whole transitions in bands, frame for frame: the fused motion frame (and the unfused one,
+// with fourth bytes that differ), the dissolve without motion and the zoom-in.
+TEST_P(Bands, WholeTransitionsInBandsMatchTheReferenceFrameForFrame) {
+  for (size_t i = 0; i < Pools().size(); ++i)
+    for (int alpha : {0, -1})
+      for (bool smooth : {false, true}) {
+        SCOPED_TRACE(testing::Message() << PoolName(i) << ", fourth bytes " << alpha
+                                        << (smooth ? ", smooth" : ", nearest"));
+        const auto expected = TransitionFrames(TKernelSet::Reference, 8, 5, smooth, smooth, alpha);
+        const auto actual = TransitionFrames(GetParam(), 8, 5, smooth, smooth, alpha, 0, Pools()[i].get());
+        ASSERT_EQ(actual.size(), expected.size());
+        for (size_t k = 0; k < expected.size(); ++k) ASSERT_TRUE(actual[k] == expected[k]) << "frame " << k + 1;
+      }
+  const auto frames = [](TKernelSet set, bool zoom, bool smooth, TBandPool* pool) {
+    TKernelScope scope(set);
+    TFastDIB source, target, dest;
+    MakePicture(source, 45, 31, 910, 0);
+    MakePicture(target, 45, 31, 911, 0);
+    MakePicture(dest, 45, 31, 912, 0);
+    std::unique_ptr<TTransitionEffect> effect;
+    if (zoom) {
+      auto* zoomIn = new TZoomIN(&dest, &source, &target);
+      zoomIn->Smooth = smooth;
+      effect.reset(zoomIn);
+    } else {
+      auto* mask = new TMaskEff(&dest, &source, &target);
+      mask->MaskName = "chekdoor";
+      mask->SetFrames(MaskFrameCount(7));
+      effect.reset(mask);
+    }
+    effect->Bands = pool;
+    std::vector<std::vector<uint8_t>> drawn;
+    effect->Start();
+    for (int tick = 0; tick < 400 && effect->Timer->Enabled(); ++tick) {
+      effect->Step();
+      drawn.emplace_back(dest.Bits(), dest.Bits() + dest.SizeBytes());
+    }
+    return drawn;
+  };
+  for (bool zoom : {false, true})
+    for (bool smooth : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (zoom ? "zoom-in" : "mask without motion") << (smooth ? ", smooth" : ""));
+      const auto expected = frames(TKernelSet::Reference, zoom, smooth, nullptr);
+      for (size_t i = 0; i < Pools().size(); ++i) {
+        SCOPED_TRACE(PoolName(i));
+        const auto actual = frames(GetParam(), zoom, smooth, Pools()[i].get());
+        ASSERT_EQ(actual.size(), expected.size());
+        for (size_t k = 0; k < expected.size(); ++k) ASSERT_TRUE(actual[k] == expected[k]) << "tick " << k + 1;
+      }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, Bands, testing::ValuesIn(SupportedKernelSets()), SetName);
 
 }  // namespace
 }  // namespace corvelle

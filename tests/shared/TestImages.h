@@ -70,16 +70,4 @@ inline const uint8_t* ScreenRow(const TFastDIB& dib, int32_t y) {
   return dib.Row(dib.Height() > 0 ? dib.AbsHeight() - 1 - y : y);
 }
 
-// Switches DrawRotoZoom's smoothing path for one test and restores it afterwards.
-class TSmoothPathScope {
- public:
-  explicit TSmoothPathScope(TSmoothPath path) : saved_(RotoZoomSmoothPath()) { SetRotoZoomSmoothPath(path); }
-  ~TSmoothPathScope() { SetRotoZoomSmoothPath(saved_); }
-  TSmoothPathScope(const TSmoothPathScope&) = delete;
-  TSmoothPathScope& operator=(const TSmoothPathScope&) = delete;
-
- private:
-  TSmoothPath saved_;
-};
-
 }  // namespace corvelle::testutil

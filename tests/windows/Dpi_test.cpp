@@ -280,7 +280,9 @@ TEST_P(DpiClock, IsScaledForThePrimaryMonitor) {
   form->PresentFrame();
   const int32_t textWidth = form->ScreenFrame.TextWidth(text_);
   const int32_t box = ScaleForDpi(150, dpi);
-  const int32_t left = textWidth > box ? w - textWidth : w - box, top = h - ScaleForDpi(35, dpi);
+  // A wider text ends as far from the edge as a 24-hour one ends in the box.
+  const int32_t margin = box - form->ScreenFrame.TextWidth("00:00:00");
+  const int32_t left = textWidth > box ? w - textWidth - margin : w - box, top = h - ScaleForDpi(35, dpi);
   int32_t minX = w, maxX = -1, maxY = -1, outside = 0;
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
@@ -296,7 +298,8 @@ TEST_P(DpiClock, IsScaledForThePrimaryMonitor) {
   EXPECT_GE(maxY, top + ScaleForDpi(35, dpi) / 2) << "the glyphs fill the cell's height";
   ASSERT_EQ(textWidth > box, GetParam().wider) << textWidth << " against " << box;
   if (GetParam().wider) {
-    EXPECT_GE(maxX, w - ScaleForDpi(6, dpi)) << "a wide text ends at the right edge";
+    EXPECT_GE(maxX, w - margin - ScaleForDpi(6, dpi)) << "a wide text ends with the 24-hour text's margin";
+    EXPECT_LT(maxX, w - margin) << "a wide text ends with the 24-hour text's margin";
   }
   TForm::Free(form);
   TakeQuitRequest();

@@ -4,6 +4,7 @@
 #include <png.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -115,6 +116,17 @@ class FolderShow : public testing::Test {
     int32_t w = kW, h = kH;
     bool resize = true;
     form->FormCanResize(form, w, h, resize);
+    ASSERT_TRUE(DeliverStart(form->Handle()));
+  }
+  // Starts the show and lets the worker's pictures come until its first transition runs.
+  void StartAndWait(const std::wstring& folder, uint32_t seed = 1) {
+    Start(folder, seed);
+    ASSERT_TRUE(DeliverShowMessages([this] { return form->Transition != nullptr; })) << "no first transition";
+  }
+  // A change that waits for the folder's next picture happens once the worker delivers it.
+  void Change() {
+    form->ChangePicTimerTimer(&form->ChangePicTimer);
+    ASSERT_TRUE(DeliverShowMessages([this] { return form->Transition != nullptr; })) << "no transition";
   }
   void Finish() {
     ASSERT_NE(form->Transition, nullptr);
@@ -158,18 +170,20 @@ TEST_F(FolderShow, ShowsTheFolderPicturesFilledNeverTwiceInARow) {
   std::vector<std::vector<uint8_t>> expected;
   for (const auto& f : files) expected.push_back(Shown(f, TPictureKind::Png));
 
-  Start(root);
+  StartAndWait(root);
   const auto index = [&](const TFastDIB& b) {
     const auto bytes = Bytes(b);
     for (size_t i = 0; i < expected.size(); ++i)
       if (bytes == expected[i]) return static_cast<int>(i);
     return -1;
   };
-  int previous = index(form->FromPicture);
-  EXPECT_GE(previous, 0);
-  std::set<int> seen{previous};
+  // The first picture comes in over black.
+  const auto from = Bytes(form->FromPicture);
+  EXPECT_EQ(std::count(from.begin(), from.end(), 0), static_cast<long>(from.size()));
+  int previous = -1;
+  std::set<int> seen;
   for (int change = 0; change < 12; ++change) {
-    if (change > 0) form->ChangePicTimerTimer(&form->ChangePicTimer);
+    if (change > 0) Change();
     const int next = index(form->ToPicture);
     ASSERT_GE(next, 0) << change;
     EXPECT_NE(next, previous) << change;
@@ -185,7 +199,7 @@ TEST_F(FolderShow, ASingleUsablePictureIsShownAndHeld) {
   const auto only = Png(40, 30, 99);
   Put(L"only.png", only);
   Put(L"broken.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F'});
-  Start(root);
+  StartAndWait(root);
   EXPECT_EQ(Bytes(form->ToPicture), Shown(only, TPictureKind::Png));
   Finish();
   form->ChangePicTimerTimer(&form->ChangePicTimer);
@@ -201,7 +215,7 @@ TEST_F(FolderShow, BrokenFilesAndMissingFoldersFallBackToTheBuiltInPictures) {
   const auto whole = Png(50, 50, 1);
   Put(L"cut.png", std::vector<uint8_t>(whole.begin(), whole.begin() + 60));
   for (const std::wstring& folder : {root, root + L"\\missing", std::wstring(L"\\\\nohost-corvelle\\share\\pics")}) {
-    Start(folder);
+    StartAndWait(folder);
     EXPECT_EQ(Bytes(form->FromPicture), BuiltIn(0)) << folder.size();
     EXPECT_GE(form->CurrentIndex, 1);
     EXPECT_EQ(Bytes(form->ToPicture), BuiltIn(form->CurrentIndex));
@@ -224,9 +238,64 @@ TEST_F(FolderShow, PathsBeyondMaxPathWork) {
   DWORD written = 0;
   WriteFile(f, picture.data(), static_cast<DWORD>(picture.size()), &written, nullptr);
   CloseHandle(f);
-  Start(root);
-  EXPECT_EQ(Bytes(form->FromPicture), Shown(picture, TPictureKind::Png));
+  StartAndWait(root);
+  EXPECT_EQ(Bytes(form->ToPicture), Shown(picture, TPictureKind::Png));
   EXPECT_EQ(form->CurrentPath.size() > MAX_PATH, true);
+}
+
+// The window comes up black and the show waits, input rule and all, while the worker decodes
+// the folder's first picture; it comes in when the worker delivers it.
+TEST_F(FolderShow, TheFirstPictureComesInWhenTheWorkerHasDecodedIt) {
+  const auto picture = Png(64, 48, 200);
+  Put(L"first.png", picture);
+  Start(root);
+  EXPECT_EQ(form->Transition, nullptr) << "nothing is shown before the picture is decoded";
+  EXPECT_TRUE(form->WaitingForPicture);
+  const auto black = Bytes(form->EffectFrame);
+  EXPECT_EQ(std::count(black.begin(), black.end(), 0), static_cast<long>(black.size()));
+  ASSERT_TRUE(DeliverShowMessages([this] { return form->Transition != nullptr; }));
+  EXPECT_FALSE(form->WaitingForPicture);
+  EXPECT_EQ(Bytes(form->ToPicture), Shown(picture, TPictureKind::Png));
+  EXPECT_FALSE(form->StatTimer.Enabled()) << "a transition runs with both timers off";
+}
+
+// A change that falls due while the next picture is still being decoded holds the picture on
+// screen with a running clock, and happens as soon as the picture is there.
+TEST_F(FolderShow, AChangeDueBeforeTheNextPictureIsReadyWaitsForIt) {
+  const std::vector<std::vector<uint8_t>> files = {Png(80, 60, 10), Png(60, 80, 90)};
+  Put(L"a.png", files[0]);
+  Put(L"b.png", files[1]);
+  StartAndWait(root);
+  Finish();
+  const auto onScreen = Bytes(form->EffectFrame);
+  // The worker has been asked for the next picture; its answer is not delivered yet.
+  ASSERT_TRUE(form->PictureWorker->Busy());
+  form->ChangePicTimerTimer(&form->ChangePicTimer);
+  EXPECT_EQ(form->Transition, nullptr);
+  EXPECT_TRUE(form->WaitingForPicture);
+  EXPECT_FALSE(form->ChangePicTimer.Enabled());
+  EXPECT_TRUE(form->StatTimer.Enabled()) << "the clock keeps running while the show waits";
+  EXPECT_EQ(Bytes(form->EffectFrame), onScreen);
+  ASSERT_TRUE(DeliverShowMessages([this] { return form->Transition != nullptr; }));
+  EXPECT_FALSE(form->StatTimer.Enabled());
+  EXPECT_EQ(Bytes(form->FromPicture), onScreen);
+  const auto incoming = Bytes(form->ToPicture);
+  EXPECT_NE(incoming, onScreen);
+  EXPECT_TRUE(incoming == Shown(files[0], TPictureKind::Png) || incoming == Shown(files[1], TPictureKind::Png));
+}
+
+// A folder whose files all fail: each change tries its share of them on the worker, then takes
+// a built-in picture, and the show goes on.
+TEST_F(FolderShow, FilesThatFailOnTheWorkerGiveWayToBuiltInPictures) {
+  for (int i = 0; i < 12; ++i) Put(L"broken" + std::to_wstring(i) + L".jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16});
+  StartAndWait(root);
+  EXPECT_EQ(Bytes(form->FromPicture), BuiltIn(0));
+  EXPECT_EQ(Bytes(form->ToPicture), BuiltIn(form->CurrentIndex));
+  for (int change = 0; change < 3; ++change) {
+    Finish();
+    Change();
+    EXPECT_EQ(Bytes(form->ToPicture), BuiltIn(form->CurrentIndex)) << change;
+  }
 }
 
 }  // namespace

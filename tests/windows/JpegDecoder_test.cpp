@@ -11,6 +11,7 @@
 #include "base/ResourceStream.h"
 #include "imaging/FastDIB.h"
 #include "imaging/PictureLoader.h"
+#include "imaging/UserPicture.h"
 #include "imaging/formats/JpegDecoder.h"
 
 namespace corvelle {
@@ -98,6 +99,40 @@ TEST(JpegDecoderWin32, RejectedDataRaisesAndTheDecoderGoesOn) {
 
   decoder.LoadFromMemory(good.data(), good.size());
   EXPECT_EQ(SectionOf(decoder.Bitmap()).dsBmih.biWidth, 152);
+}
+
+// What a worker thread decodes into: plain memory, no DIB section and no device context at
+// any step, and the same bytes as the show's own buffers get, for colour and grey pictures.
+TEST(JpegDecoderWin32, MemoryStorageMakesNoGdiObjectAndTheSameBytes) {
+  for (const char* name : {"preview", "swirl2"}) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> jpeg = ResourceBytes(name);
+    TJpegFriend platform, memory(TDibStorage::Memory);
+    TFastDIB platformBuffer, platformDest, memoryBuffer(TDibStorage::Memory), memoryDest(TDibStorage::Memory);
+    platformDest.Allocate(97, 55, 32);
+    memoryDest.Allocate(97, 55, 32);
+    EXPECT_EQ(memoryDest.DC(), nullptr);
+    EXPECT_EQ(memoryDest.Handle(), nullptr);
+    LoadUserPicture(jpeg.data(), jpeg.size(), TPictureKind::Jpeg, platformDest, platform, platformBuffer);
+    LoadUserPicture(jpeg.data(), jpeg.size(), TPictureKind::Jpeg, memoryDest, memory, memoryBuffer);
+    DIBSECTION section{};
+    EXPECT_EQ(GetObjectW(static_cast<HBITMAP>(memory.Bitmap()), sizeof section, &section), 0)
+        << "the decoder's bitmap is no GDI object";
+    for (const TFastDIB* b : {&memoryBuffer, &memoryDest}) {
+      EXPECT_EQ(b->DC(), nullptr);
+      EXPECT_EQ(b->Handle(), nullptr);
+      EXPECT_EQ(b->Storage(), TDibStorage::Memory);
+    }
+    EXPECT_NE(platformDest.DC(), nullptr);
+    ASSERT_EQ(memoryDest.SizeBytes(), platformDest.SizeBytes());
+    EXPECT_EQ(std::memcmp(memoryDest.Bits(), platformDest.Bits(), memoryDest.SizeBytes()), 0);
+    // Into the window's own buffer, as the show takes the worker's picture.
+    TFastDIB onScreen;
+    onScreen.Allocate(97, 55, 32);
+    onScreen.CopyFrom(memoryDest, true);
+    EXPECT_NE(onScreen.DC(), nullptr) << "the window's buffer keeps its DIB section";
+    EXPECT_EQ(std::memcmp(onScreen.Bits(), platformDest.Bits(), onScreen.SizeBytes()), 0);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // transition by hand: no sleeping, no screenshots.
 #include <gtest/gtest.h>
 #include <windows.h>
+// tlhelp32.h builds on windows.h's types.
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstring>
@@ -58,6 +60,7 @@ class SlideShow : public testing::Test {
     EXPECT_TRUE(resize);
     EXPECT_EQ(w, width);
     EXPECT_EQ(h, height);
+    EXPECT_TRUE(DeliverStart(form->Handle()));
   }
   void Tick() { form->Transition->Timer->Fire(); }
   // Runs the running transition to its end and lets WM_EFFECT_DONE free it.
@@ -71,6 +74,38 @@ class SlideShow : public testing::Test {
 
   TfmSlideShow* form = nullptr;
 };
+
+// The threads of this process, as the system lists them.
+int ProcessThreads() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  int count = 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  CloseHandle(snapshot);
+  return count;
+}
+
+// The show makes its drawing threads once, with its buffers, hands them to every transition,
+// and a show ended in the middle of a transition takes them all with it.
+TEST_F(SlideShow, TheDrawingThreadsComeWithTheShowAndEndWithItMidTransition) {
+  TSettings s;
+  s.RotozoomEnabled = true;
+  s.SmoothEnabled = true;
+  Start(s);
+  ASSERT_NE(form->Bands, nullptr);
+  EXPECT_EQ(form->Bands->Threads(), TBandPool::DefaultThreads());
+  EXPECT_EQ(form->Transition->Bands, form->Bands.get());
+  for (int tick = 0; tick < 5; ++tick) Tick();
+  ASSERT_NE(form->Transition, nullptr) << "the transition is still running";
+  const int during = ProcessThreads(), workers = form->Bands->Threads() - 1;
+  ASSERT_GT(during, workers);
+  TForm::Free(form);
+  form = nullptr;
+  EXPECT_EQ(ProcessThreads(), during - workers) << "a drawing thread outlived the show";
+}
 
 TEST_F(SlideShow, FirstOutgoingPictureIsZeroAndFirstIncomingOneOfTheOthers) {
   Start(TSettings{});
@@ -192,6 +227,13 @@ TEST_F(SlideShow, ImageDurationZeroMakesOneTransitionThenAStillPictureWithARunni
   RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\CorvelleScrSaver");
 }
 
+// The blue, green and red bytes of 32-bit pixels: what a window shows of them.
+std::vector<uint8_t> ColourBytes(const std::vector<uint8_t>& pixels) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i + 3 < pixels.size(); i += 4) out.insert(out.end(), pixels.begin() + i, pixels.begin() + i + 3);
+  return out;
+}
+
 // Loads as the show does until the load given, from which on every load fails as a
 // missing resource does.
 int loadsLeft = 0;
@@ -237,18 +279,67 @@ TEST_F(SlideShow, AFailedLoadFreesItsTransitionAtOnceAndTheShowStandsStill) {
   Finish();
 }
 
-TEST_F(SlideShow, AFailedLoadOfTheFirstIncomingPictureLeavesNoTransition) {
+TEST_F(SlideShow, AFailedLoadOfTheFirstIncomingPictureHoldsPictureZeroUnderTheErrorBox) {
   ShowPictureLoader = FailingLoader;
   loadsLeft = 1;  // picture 0 loads, the first incoming one does not
+  std::vector<std::string> reported;
+  Application.OnException = TEvent<const std::string&>::Of(
+      [](void* list, const std::string& text) { static_cast<std::vector<std::string>*>(list)->push_back(text); },
+      &reported);
+  TSettings s;
+  s.HideClock = true;  // the window shows EffectFrame exactly
   form = TForm::New<TfmSlideShow>();
-  Settings = TSettings{};
+  Settings = s;
   form->Handle();
+  TFastDIB window;
+  window.Allocate(kW, kH, 32);
+  form->PresentTarget = static_cast<HDC>(window.DC());
   int32_t w = kW, h = kH;
   bool resize = true;
-  EXPECT_THROW(form->FormCanResize(form, w, h, resize), Exception);
-  EXPECT_EQ(form->Transition, nullptr);
+  form->FormCanResize(form, w, h, resize);  // the size notification loads nothing, and raises nothing
   EXPECT_FALSE(form->FirstShow);
+  EXPECT_TRUE(reported.empty());
+  ASSERT_TRUE(DeliverStart(form->Handle()));
+  ASSERT_EQ(reported.size(), 1u) << "the error reaches the error box";
+  EXPECT_EQ(reported[0], "Resource 1130 not found.");
+  EXPECT_EQ(form->Transition, nullptr);
   EXPECT_EQ(Bytes(form->FromPicture), Picture(0));
+  EXPECT_EQ(Bytes(form->EffectFrame), Picture(0));
+  EXPECT_EQ(Bytes(form->ToPicture), Picture(0));
+  EXPECT_EQ(ColourBytes(Bytes(window)), ColourBytes(Picture(0))) << "picture 0 is on screen under the box";
+  EXPECT_EQ(form->CurrentIndex, 0);
+  EXPECT_FALSE(Pump()) << "the show goes on";
+  form->PresentTarget = nullptr;
+}
+
+// The window stands on the screen when the first picture is loaded, not only after it.
+std::vector<bool> visibleAtLoad;
+HWND loadWindow = nullptr;
+void RecordingLoader(int32_t index, TFastDIB& dest, TJpegFriend& decoder, TFastDIB& decodeBuffer) {
+  visibleAtLoad.push_back(IsWindowVisible(loadWindow) != FALSE);
+  LoadPicture(index, dest, decoder, decodeBuffer);
+}
+
+TEST_F(SlideShow, TheWindowIsUpBeforeTheFirstPictureIsLoaded) {
+  ShowPictureLoader = RecordingLoader;
+  visibleAtLoad.clear();
+  form = TForm::New<TfmSlideShow>();
+  Settings = TSettings{};
+  loadWindow = form->Handle();
+  RandSeed(1);
+  form->Show();  // the first size notification comes while the window is shown
+  EXPECT_TRUE(IsWindowVisible(form->Handle()));
+  EXPECT_TRUE(visibleAtLoad.empty()) << "nothing is loaded before the window is up";
+  EXPECT_EQ(form->Transition, nullptr);
+  const auto effect = Bytes(form->EffectFrame);
+  EXPECT_FALSE(effect.empty());
+  EXPECT_EQ(std::count(effect.begin(), effect.end(), 0), static_cast<long>(effect.size())) << "black";
+  ASSERT_TRUE(DeliverStart(form->Handle()));
+  EXPECT_EQ(visibleAtLoad, (std::vector<bool>{true, true})) << "picture 0, then the first incoming one";
+  ASSERT_NE(form->Transition, nullptr);
+  EXPECT_EQ(Bytes(form->FromPicture), CataloguePicture(0, form->FromPicture.Width(), form->FromPicture.Height()));
+  form->Hide();
+  Application.OnMessage.Clear();
 }
 
 TEST(ChangePicInterval, SecondsToMillisecondsWithoutWrapping) {
@@ -334,7 +425,7 @@ class Presentation : public SlideShow {
   std::vector<uint8_t> FullPresentation() {
     model.CopyRect(form->EffectFrame, 0, 0, kW, kH, 0, 0);
     if (!Settings.HideClock) {
-      const TClockPosition at = ClockPosition(model.TextWidth(gClockText), kW, kH);
+      const TClockPosition at = ClockPosition(model.TextWidth(gClockText), model.TextWidth("00:00:00"), kW, kH);
       model.TextOut(at.X, at.Y, gClockText);
     }
     return Colours(model);
@@ -442,7 +533,7 @@ struct ClockCase {
 
 class ClockOnTheFrame : public SlideShow, public testing::WithParamInterface<ClockCase> {};
 
-TEST_P(ClockOnTheFrame, FitsInItsBoxOrEndsAtTheRightEdgeNeverCut) {
+TEST_P(ClockOnTheFrame, FitsInItsBoxOrEndsWithTheMarginOfA24HourTextNeverCut) {
   constexpr int32_t w = 400, h = 120;
   ClockTextSource = FixedClock(GetParam().format);
   Start(TSettings{}, 1, w, h);
@@ -463,20 +554,42 @@ TEST_P(ClockOnTheFrame, FitsInItsBoxOrEndsAtTheRightEdgeNeverCut) {
     // Exactly what a text that fits has always been: drawn 150 pixels left of the edge.
     expected.TextOut(w - 150, h - 35, text);
   } else {
-    // The whole text, as drawn where it has room, moved to end at the right edge.
+    // The whole text, as drawn where it has room, moved left so that it ends as far from
+    // the edge as a 24-hour text ends in the box (Verdana's figures are all one width).
+    const int32_t margin = 150 - form->ScreenFrame.TextWidth("19:07:32");
+    ASSERT_GT(margin, 0);
     TFastDIB alone;
     ClockFrame(alone, width, h);
     alone.TextOut(0, h - 35, text);
-    expected.CopyRect(alone, w - width, 0, width, h, 0, 0);
+    expected.CopyRect(alone, w - width - margin, 0, width, h, 0, 0);
   }
   EXPECT_EQ(Colours(window), Colours(expected)) << text;
-  int rightmost = -1;
-  for (int32_t row = 0; row < h; ++row)
-    for (int32_t x = 0; x < w; ++x)
-      if (window.Row(row)[x * 4 + 1]) rightmost = std::max(rightmost, x);
-  if (!GetParam().fits) {
-    EXPECT_GE(rightmost, w - 8) << "the text does not reach the right edge";
-  }
+}
+
+// Seen as the user sees it: the glyphs of a 12-hour text end where those of a 24-hour text
+// end, give or take the letters' own side bearings, not against the edge.
+TEST_F(SlideShow, AMovedClockTextEndsWhereA24HourTextEnds) {
+  constexpr int32_t w = 400, h = 120;
+  const auto rightmostGlyph = [&](const char* format) {
+    ClockTextSource = FixedClock(format);
+    Start(TSettings{}, 1, w, h);
+    Finish();
+    std::memset(form->EffectFrame.Bits(), 0, form->EffectFrame.SizeBytes());
+    TFastDIB window;
+    window.Allocate(w, h, 32);
+    form->PresentTarget = static_cast<HDC>(window.DC());
+    form->PresentFrame();
+    int rightmost = -1;
+    for (int32_t row = 0; row < h; ++row)
+      for (int32_t x = 0; x < w; ++x)
+        if (window.Row(row)[x * 4 + 1]) rightmost = std::max(rightmost, x);
+    TearDown();
+    return rightmost;
+  };
+  const int twentyFour = rightmostGlyph("HH:mm:ss"), twelve = rightmostGlyph("h:mm:ss tt");
+  ASSERT_GT(twentyFour, 0);
+  EXPECT_LE(twelve, w - 8) << "the 12-hour text ends against the edge";
+  EXPECT_NEAR(twelve, twentyFour, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ClockOnTheFrame,

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +52,31 @@ inline bool Pump() {
   bool quit = false;
   while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) quit = true;
   return quit;
+}
+
+// Delivers the show's own posted messages (its start, the pictures of its worker and
+// WM_EFFECT_DONE) as they come, until `done` holds or `patience` ms have passed; false then.
+// Timer messages stay queued, as with Pump.
+template <class Done>
+bool DeliverShowMessages(Done done, ULONGLONG patience = 20000) {
+  const ULONGLONG end = GetTickCount64() + patience;
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_EFFECT_DONE, WM_PICTURE_READY, PM_REMOVE)) DispatchMessageW(&msg);
+    if (done()) return true;
+    const ULONGLONG now = GetTickCount64();
+    if (now >= end) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 20)),
+                              QS_POSTMESSAGE);
+  }
+}
+
+// Delivers the WM_START_SHOW that the first size notification posted.
+inline bool DeliverStart(HWND window) {
+  MSG msg;
+  if (!PeekMessageW(&msg, window, WM_START_SHOW, WM_START_SHOW, PM_REMOVE)) return false;
+  DispatchMessageW(&msg);
+  return true;
 }
 
 }  // namespace corvelle

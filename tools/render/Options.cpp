@@ -68,7 +68,7 @@ struct TOptionEntry {
   void (*Apply)(TOptions&, const std::string& option, const std::string& value);
 };
 
-const std::array<TOptionEntry, 18> kOptions{{
+const std::array<TOptionEntry, 21> kOptions{{
     {"--size", true, kAll, [](TOptions& o, const std::string&, const std::string& v) { ParseSize(v, o); }},
     {"--out", true, kAll, [](TOptions& o, const std::string&, const std::string& v) { o.Out = v; }},
     {"--format", true, kAll,
@@ -86,6 +86,7 @@ const std::array<TOptionEntry, 18> kOptions{{
     {"--quiet", false, kAll, [](TOptions& o, const std::string&, const std::string&) { o.Quiet = true; }},
     {"--index", true, kPicture,
      [](TOptions& o, const std::string& n, const std::string& v) { o.Index = PictureIndex(n, v); }},
+    {"--file", true, kPicture, [](TOptions& o, const std::string&, const std::string& v) { o.File = v; }},
     {"--name", true, kMask,
      [](TOptions& o, const std::string& n, const std::string& v) { o.MaskName = MaskName(n, v); }},
     {"--effect", true, kTransition,
@@ -102,6 +103,8 @@ const std::array<TOptionEntry, 18> kOptions{{
      [](TOptions& o, const std::string& n, const std::string& v) { o.From = PictureIndex(n, v); }},
     {"--to", true, kTransition,
      [](TOptions& o, const std::string& n, const std::string& v) { o.To = PictureIndex(n, v); }},
+    {"--from-file", true, kTransition, [](TOptions& o, const std::string&, const std::string& v) { o.FromFile = v; }},
+    {"--to-file", true, kTransition, [](TOptions& o, const std::string&, const std::string& v) { o.ToFile = v; }},
     {"--mask", true, kTransition,
      [](TOptions& o, const std::string& n, const std::string& v) { o.MaskName = MaskName(n, v); }},
     {"--reversed", false, kTransition, [](TOptions& o, const std::string&, const std::string&) { o.Reversed = true; }},
@@ -207,17 +210,24 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
   const auto require = [&given, &command](const char* name) {
     if (!given.count(name)) throw TUsageError("'" + command + "' needs " + name);
   };
+  // A catalogue picture or a file, one of the two.
+  const auto oneOf = [&given, &command](const char* index, const char* file) {
+    if (given.count(index) && given.count(file))
+      throw TUsageError(std::string("options ") + index + " and " + file + " exclude each other");
+    if (!given.count(index) && !given.count(file))
+      throw TUsageError("'" + command + "' needs " + index + " or " + file);
+  };
   switch (o.Command) {
     case TCommand::Picture:
-      require("--index");
+      oneOf("--index", "--file");
       break;
     case TCommand::Mask:
       require("--name");
       break;
     case TCommand::Transition:
       require("--effect");
-      require("--from");
-      require("--to");
+      oneOf("--from", "--from-file");
+      oneOf("--to", "--to-file");
       if (o.Effect == TEffectKind::ZoomIn) {
         for (const char* name : kMaskOnly)
           if (given.count(name)) throw TUsageError(std::string("option ") + name + " applies only to --effect mask");
@@ -254,17 +264,21 @@ const char* Extension(TImageFormat format) {
 std::string UsageText() {
   return R"(corvelle-render: draws what the screen saver's buffers hold, into image files.
 
-  corvelle-render picture --index N --size WxH --out FILE
-      Catalogue picture N (0 to 29), loaded into a W x H 32-bit buffer as the show loads it.
+  corvelle-render picture --index N|--file PATH --size WxH --out FILE
+      Catalogue picture N (0 to 29), loaded into a W x H 32-bit buffer as the show loads it;
+      or a photograph of one's own (JPEG, PNG, WebP, HEIC, AVIF; on Windows also what WIC
+      reads), turned upright and filled as the show fills the screen with it.
 
   corvelle-render mask --name NAME --size WxH --out FILE
       A transition mask scaled to W x H as the mask transition scales it, its level
       indices (0 to 235) written as grey. NAME: brush, cwipe, chekdoor, plasma, squaret, swirl2.
 
-  corvelle-render transition --effect mask|zoomin --from N --to M --size WxH --out DIR
+  corvelle-render transition --effect mask|zoomin --from N|--from-file A --to M|--to-file B
+                             --size WxH --out DIR
                              [--mask NAME] [--reversed] [--rotozoom] [--smooth] [--speed S]
                              [--frames LIST] [--start-black]
-      Runs a transition from picture N to picture M as the show runs it, tick by tick, and
+      Runs a transition from picture N (or file A) to picture M (or file B) as the show runs
+      it, tick by tick, and
       writes the chosen frames as DIR/frame-0001.png ... and DIR/frame-end.png. Frame k is the
       buffer as tick k drew it, the last one included, which the show replaces with the
       incoming picture before anyone sees it; `end` is the buffer after that final copy.

@@ -53,12 +53,15 @@ struct TOptions {
   bool Quiet = false;
 
   int32_t Index = 0;     // picture
+  std::string File;      // picture: a photograph of one's own instead of Index
   std::string MaskName;  // mask, and the mask of a mask transition
 
   // transition
   TEffectKind Effect = TEffectKind::Mask;
   int32_t From = 0;
   int32_t To = 0;
+  std::string FromFile;  // instead of From
+  std::string ToFile;    // instead of To
   bool Reversed = false;
   bool Rotozoom = false;
   bool Smooth = false;

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <ostream>
 #include <system_error>
 
 #include "base/Exceptions.h"
 #include "imaging/PictureLoader.h"
+#include "imaging/UserPicture.h"
 #include "tools/render/ImageWriter.h"
 
 namespace corvelle::render {
@@ -71,7 +74,10 @@ class TFrameFiles {
 int RunPicture(const TOptions& o) {
   const TImageFormat format = FormatFor(o, o.Out);
   TFastDIB picture;
-  RenderPicture(o.Index, o.Width, o.Height, picture);
+  if (o.File.empty())
+    RenderPicture(o.Index, o.Width, o.Height, picture);
+  else
+    RenderFile(o.File, o.Width, o.Height, picture);
   WriteImage(o.Out, picture, format);
   return 0;
 }
@@ -128,6 +134,24 @@ void RenderPicture(int32_t index, int32_t width, int32_t height, TFastDIB& pictu
   LoadPicture(index, picture, decoder, decodeBuffer);
 }
 
+void RenderFile(const std::string& path, int32_t width, int32_t height, TFastDIB& picture) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Exception("cannot open " + path);
+  const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw Exception("cannot read " + path);
+  TJpegFriend decoder;
+  TFastDIB decodeBuffer;
+  picture.Allocate(width, height, 32);
+  const std::wstring name(path.begin(), path.end());  // only its extension matters
+  const TPictureKind kind = PictureKindOfName(name);
+  if (kind == TPictureKind::None) throw Exception(path + ": not a kind of picture this build reads");
+  try {
+    LoadUserPicture(data.data(), data.size(), kind, picture, decoder, decodeBuffer);
+  } catch (const Exception& e) {
+    throw Exception(path + ": " + e.what());
+  }
+}
+
 void RenderMask(const std::string& name, int32_t width, int32_t height, TFastDIB& mask) {
   // PrepareMask reads only the frame's size, so the stand-in frame needs no 32-bit storage.
   TFastDIB frame;
@@ -167,10 +191,16 @@ void TTransitionRun::Run(int32_t lastTick, const TFrameSink& sink) {
   // The buffers as the show's first size notification makes them: the frame black, both
   // pictures of its size and format.
   dest_.Allocate(options_.Width, options_.Height, 32);
-  fromPicture_.CopyFrom(dest_, false);
-  LoadPicture(options_.From, fromPicture_, decoder_, decodeBuffer_);
-  toPicture_.CopyFrom(dest_, false);
-  LoadPicture(options_.To, toPicture_, decoder_, decodeBuffer_);
+  const auto load = [this](int32_t index, const std::string& file, TFastDIB& picture) {
+    if (file.empty()) {
+      picture.CopyFrom(dest_, false);
+      LoadPicture(index, picture, decoder_, decodeBuffer_);
+    } else {
+      RenderFile(file, options_.Width, options_.Height, picture);
+    }
+  };
+  load(options_.From, options_.FromFile, fromPicture_);
+  load(options_.To, options_.ToFile, toPicture_);
   // At every change but the show's first the frame holds the outgoing picture: the previous
   // transition ended with it.
   if (!options_.StartBlack) dest_.CopyFrom(fromPicture_, true);

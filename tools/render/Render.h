@@ -19,6 +19,10 @@ namespace corvelle::render {
 // Catalogue picture `index` in a 32-bit buffer of width x height, loaded as the show loads it.
 void RenderPicture(int32_t index, int32_t width, int32_t height, TFastDIB& picture);
 
+// The photograph in the file at `path`, in a 32-bit buffer of width x height, loaded as the
+// folder show loads it (its format by its name). Exception when it cannot be read or decoded.
+void RenderFile(const std::string& path, int32_t width, int32_t height, TFastDIB& picture);
+
 // The mask `name` as the mask transition scales it for a frame of width x height: 8 bits per
 // pixel, one level index (0 to 235) per frame pixel. Exception when it cannot be loaded.
 void RenderMask(const std::string& name, int32_t width, int32_t height, TFastDIB& mask);
