@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   corvelle::bench::AddOperations();
   corvelle::bench::AddFrames();
   corvelle::bench::AddOwnPhotos();
+  corvelle::bench::AddLibrary();
   corvelle::bench::TTableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintTable(std::cout);

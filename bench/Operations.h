@@ -12,6 +12,7 @@ void AddOperations();
 void AddFrames();
 // A user's photographs of 12 and 48 megapixels from file to screen at every screen size.
 void AddOwnPhotos();
+void AddLibrary();
 
 // The built-in mask `name` prepared to the screen, as TMaskEff prepares it.
 void PreparedMask(const TScreen& screen, const char* name, TFastDIB& mask);

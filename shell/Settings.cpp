@@ -1,6 +1,23 @@
 #include "shell/Settings.h"
 
+#include <algorithm>
+
 namespace corvelle {
+
+std::string PictureFolderValue(size_t number) {
+  return number <= 1 ? std::string(kPictureFolderValue) : kPictureFolderValue + std::to_string(number);
+}
+
+std::vector<std::wstring> PictureFolders(const TSettings& s) {
+  std::vector<std::wstring> folders;
+  if (s.PictureFolder.empty()) return folders;
+  folders.push_back(s.PictureFolder);
+  for (const std::wstring& folder : s.MorePictureFolders)
+    if (!folder.empty() && folders.size() < kMaxPictureFolders &&
+        std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(folder);
+  return folders;
+}
 
 TSettings Settings;
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace corvelle {
 
@@ -20,6 +21,8 @@ struct TSettings {
   // The user's own pictures; empty: the built-in collection. Stored apart from the seven
   // values above, so keys of earlier versions load as they did.
   std::wstring PictureFolder;
+  // The library's other folders, walked after PictureFolder while it is set.
+  std::vector<std::wstring> MorePictureFolders;
   // Stored after the folder, like it: the built-in pictures filled and cropped to the screen
   // with their proportions kept instead of stretched.
   bool KeepProportions = false;
@@ -59,6 +62,15 @@ inline constexpr std::array<TSettingField, 7> kSettingFields{{
 // them. A longer value, or one of another type, is treated as missing.
 inline constexpr const char* kPictureFolderValue = "PictureFolder";
 inline constexpr size_t kMaxPictureFolderLength = 32767;
+// The other folders: REG_SZ values PictureFolder2, PictureFolder3, ... up to this number,
+// each read by the same rule, so that a damaged one loses that folder alone; a version that
+// knows only PictureFolder never looks at them.
+inline constexpr size_t kMaxPictureFolders = 32;
+std::string PictureFolderValue(size_t number);  // "PictureFolder", "PictureFolder2", ...
+
+// The folders the show walks: PictureFolder and then the others, empty and repeated ones
+// left out; none while PictureFolder is empty (the built-in pictures).
+std::vector<std::wstring> PictureFolders(const TSettings& s);
 
 // The proportions' registry value (REG_DWORD, 0 or 1), read and written after the folder,
 // whatever became of it. A value of another type, or none, leaves the setting as it was.

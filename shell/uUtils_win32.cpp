@@ -26,6 +26,10 @@ void LoadSettings() {
     stopped = std::current_exception();
   }
   if (auto folder = registry.ReadString(kPictureFolderValue, kMaxPictureFolderLength)) Settings.PictureFolder = *folder;
+  Settings.MorePictureFolders.clear();
+  for (size_t n = 2; n <= kMaxPictureFolders; ++n)
+    if (auto folder = registry.ReadString(PictureFolderValue(n), kMaxPictureFolderLength); folder && !folder->empty())
+      Settings.MorePictureFolders.push_back(*folder);
   try {
     Settings.KeepProportions = registry.ReadDWord(kKeepProportionsValue) != 0;
   } catch (...) {
@@ -49,6 +53,12 @@ void SaveSettings() {
   }
   try {
     registry.WriteString(kPictureFolderValue, Settings.PictureFolder);
+    // The others in order from PictureFolder2; values beyond them, of a longer list stored
+    // before, are removed.
+    size_t n = 2;
+    for (const std::wstring& folder : Settings.MorePictureFolders)
+      if (!folder.empty() && n <= kMaxPictureFolders) registry.WriteString(PictureFolderValue(n++), folder);
+    for (; n <= kMaxPictureFolders; ++n) registry.DeleteValue(PictureFolderValue(n));
   } catch (...) {
     if (!stopped) stopped = std::current_exception();
   }

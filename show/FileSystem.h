@@ -16,7 +16,8 @@ struct TDirEntry {
   bool Directory = false;
   bool Hidden = false;
   bool System = false;
-  bool Reparse = false;  // a link or other reparse point: never followed
+  bool Reparse = false;     // a link (junction, symbolic link): never followed
+  bool OnlineOnly = false;  // a cloud file whose data is not on this machine: never opened
 };
 
 // The entries of one open directory, one at a time; the directory closes with the object.

@@ -4,9 +4,15 @@
 #include <windows.h>
 
 #include "show/FileSystem.h"
+#include "show/FindData.h"
 
 namespace corvelle {
 namespace {
+
+static_assert(findattr::kReparsePoint == FILE_ATTRIBUTE_REPARSE_POINT && findattr::kOffline == FILE_ATTRIBUTE_OFFLINE &&
+              findattr::kDirectory == FILE_ATTRIBUTE_DIRECTORY);
+static_assert(findattr::kTagMountPoint == IO_REPARSE_TAG_MOUNT_POINT &&
+              findattr::kTagSymlink == IO_REPARSE_TAG_SYMLINK);
 
 std::wstring LongForm(const std::wstring& path) {
   if (path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\\\.\\", 0) == 0) return path;
@@ -32,11 +38,8 @@ class TFindDirectory final : public TDirectoryReader {
     pending_ = false;
     entry = TDirEntry{};
     entry.Name = data_.cFileName;
-    const DWORD a = data_.dwFileAttributes;
-    entry.Directory = (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    entry.Hidden = (a & FILE_ATTRIBUTE_HIDDEN) != 0;
-    entry.System = (a & FILE_ATTRIBUTE_SYSTEM) != 0;
-    entry.Reparse = (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    // The reparse tag of a reparse point is in dwReserved0.
+    SetEntryFlags(data_.dwFileAttributes, data_.dwReserved0, entry);
     return true;
   }
 

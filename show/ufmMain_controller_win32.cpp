@@ -8,6 +8,7 @@
 #include "shell/Settings.h"
 #include "shell/uUtils.h"
 #include "show/ClockLayout.h"
+#include "show/ShownHistory_win32.h"
 #include "show/ufmMain.h"
 #include "ui/Dpi.h"
 
@@ -45,7 +46,11 @@ void TfmSlideShow::FormCreate(TObject*) {
   FirstChange = true;
   // The buffers are members, created empty with the form; only the decoder is made here.
   JpegDecoder = new TJpegFriend();
-  if (!Settings.PictureFolder.empty()) PictureList = new TPictureList(PlatformFileSystem(), Settings.PictureFolder);
+  if (!Settings.PictureFolder.empty()) {
+    PictureList = new TPictureList(PlatformFileSystem(), PictureFolders(Settings));
+    static TFileHistoryStore history;  // holds no state of its own
+    PictureList->KeepHistory(history);
+  }
 }
 
 void TfmSlideShow::FormCanResize(TObject*, int32_t& NewWidth, int32_t& NewHeight, bool&) {
@@ -131,6 +136,7 @@ void TfmSlideShow::StartNextTransition() {
     // Same size and depth: the worker's memory is copied into the window's own buffer.
     ToPicture.CopyFrom(next->Picture, true);
     CurrentPath = next->Path;
+    if (PictureList) PictureList->Shown(next->Path);
     CurrentIndex = -1;  // no built-in picture is on screen
   } else {
     do {

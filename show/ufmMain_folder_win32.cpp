@@ -24,6 +24,9 @@ std::wstring TfmSlideShow::DrawFolderPicture() {
       entries += kEntriesPerStep;
     }
     std::wstring path = PictureList->Draw(CurrentPath);
+    // No unshown picture found in this change's share of the walk: one shown before, rather
+    // than a built-in one.
+    if (path.empty() && entries >= kEntriesPerChange) path = PictureList->DrawAgain(CurrentPath);
     if (!path.empty()) return path;
     // A whole walk without a single picture: a missing or unreachable folder, or one
     // without pictures. The built-in collection takes over for good.
@@ -75,7 +78,7 @@ bool TfmSlideShow::HoldsOnlyPicture() {
   // Walked on a little, so that pictures added to the folder meanwhile are found.
   PictureList->Advance(kEntriesPerStep);
   return PictureList->CompletedWalks() > 0 && PictureList->Known() == 1 &&
-         PictureList->Draw(CurrentPath) == CurrentPath;
+         PictureList->DrawAgain(CurrentPath) == CurrentPath;
 }
 
 }  // namespace corvelle

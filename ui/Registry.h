@@ -36,6 +36,10 @@ class TRegistry {
   // Writes a REG_SZ value: "Failed to set data for '%s'" when that fails.
   void WriteString(const std::string& name, const std::wstring& value);
 
+  // Removes a value; one that is not there, or cannot be removed, is left as it is. Never
+  // raises.
+  void DeleteValue(const std::string& name);
+
   // Test seam: opening a key fails with access denied whenever the rights asked for include
   // any of these. Lets tests stand for a user who may read a key but not write it, where the
   // platform does not enforce key security.

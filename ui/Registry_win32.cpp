@@ -77,6 +77,10 @@ std::optional<std::wstring> TRegistry::ReadString(const std::string& name, size_
   return text;
 }
 
+void TRegistry::DeleteValue(const std::string& name) {
+  if (key_) RegDeleteValueW(key_, Widen(name).c_str());
+}
+
 void TRegistry::WriteString(const std::string& name, const std::wstring& value) {
   const DWORD size = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
   const LONG rc =

@@ -19,6 +19,7 @@
 #include "imaging/FillPicture.h"
 #include "imaging/PictureLoader.h"
 #include "imaging/UserPicture.h"
+#include "show/ShownHistory.h"
 
 namespace corvelle::e2e {
 namespace {
@@ -204,10 +205,11 @@ class FolderShowE2E : public testing::Test {
     e2e::Run("rm -rf " + Quote(base_));
   }
 
-  std::unique_ptr<WineProcess> StartShow(const std::wstring& folder) {
+  // With the duration 0: one transition, then its picture stays.
+  std::unique_ptr<WineProcess> StartShow(const std::wstring& folder, int32_t imageDuration = 0) {
     TSettings s;
     s.HideClock = true;
-    s.ImageDuration = 0;  // one transition, then the second picture stays
+    s.ImageDuration = imageDuration;
     s.EffectSpeed = 10;
     RegWriteSettings(s);
     RegWriteString("PictureFolder", folder);
@@ -244,6 +246,52 @@ TEST_F(FolderShowE2E, ShowsOneOfTheFolderPicturesFilledAndCropped) {
     if (ExpectedOwn(*files[i], TPictureKind::Jpeg, shot.width, shot.height) == shot.rgb) matched = static_cast<int>(i);
   EXPECT_GE(matched, 0) << "the screen is none of the folder's pictures filled to it";
   End(*show);
+}
+
+// Two folders of one photograph each: the show's two pictures are one of each (two in a row
+// always differ), the screen holds one of them, and the shuffle's history in the local
+// application data records both under the library of these two folders.
+TEST_F(FolderShowE2E, ShowsPicturesFromTwoFoldersAndKeepsTheirHistory) {
+  const std::string second = base_ + "/Kamera";
+  ASSERT_EQ(mkdir(second.c_str(), 0700), 0);
+  // A third picture, so that the round is not over, and its history cleared, as soon as one
+  // picture of each folder has been on screen.
+  const std::vector<uint8_t> one = Photo("photo-01-water-drop.jpg");
+  const std::vector<uint8_t> two = Photo("photo-02-evening-glow.jpg");
+  const std::vector<uint8_t> three = Photo("photo-03-honey-bee.jpg");
+  WriteFile(folder_ + "/one.jpg", one);
+  WriteFile(second + "/two.jpg", two);
+  WriteFile(second + "/three.jpg", three);
+  const char* prefix = std::getenv("WINEPREFIX");
+  ASSERT_NE(prefix, nullptr);
+  const char* user = std::getenv("USER");
+  const std::string history =
+      std::string(prefix) + "/drive_c/users/" + (user && *user ? user : "root") + "/AppData/Local/Corvelle/shown.bin";
+  std::remove(history.c_str());
+
+  RegWriteString("PictureFolder2", WindowsPath(second));
+  auto show = StartShow(WindowsPath(folder_), 1);
+  Screenshot shot = TakeScreenshot();
+  const auto expectedOne = ExpectedOwn(one, TPictureKind::Jpeg, shot.width, shot.height);
+  const auto expectedTwo = ExpectedOwn(two, TPictureKind::Jpeg, shot.width, shot.height);
+  const auto expectedThree = ExpectedOwn(three, TPictureKind::Jpeg, shot.width, shot.height);
+  bool seenFirst = false, seenSecond = false;
+  for (const auto end = std::chrono::steady_clock::now() + 40s;
+       !(seenFirst && seenSecond) && std::chrono::steady_clock::now() < end; Sleep(300ms)) {
+    seenFirst = seenFirst || shot.rgb == expectedOne;
+    seenSecond = seenSecond || shot.rgb == expectedTwo || shot.rgb == expectedThree;
+    if (!(seenFirst && seenSecond)) shot = TakeScreenshot();
+  }
+  EXPECT_TRUE(seenFirst) << "the first folder's picture never came";
+  EXPECT_TRUE(seenSecond) << "the second folder's pictures never came";
+  End(*show);
+
+  const std::vector<uint8_t> file = ReadFile(history);
+  TShownHistory shown(TShownHistory::LibraryKey({WindowsPath(folder_), WindowsPath(second)}));
+  ASSERT_TRUE(shown.Parse(file.data(), file.size())) << history;
+  EXPECT_GE(shown.Size(), 2u);
+  EXPECT_TRUE(shown.Contains(WindowsPath(folder_ + "/one.jpg")));
+  EXPECT_TRUE(shown.Contains(WindowsPath(second + "/two.jpg")) || shown.Contains(WindowsPath(second + "/three.jpg")));
 }
 
 TEST_F(FolderShowE2E, APortraitPhotoFillsTheScreenUpright) {

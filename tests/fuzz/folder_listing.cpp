@@ -52,6 +52,7 @@ class TInputFileSystem final : public TFileSystem {
       entry.Hidden = flags & 2;
       entry.System = flags & 4;
       entry.Reparse = flags & 8;
+      entry.OnlineOnly = flags & 16;
       if (entry.Name.find(L'\\') != std::wstring::npos || !names.insert(entry.Name).second) continue;
       entries.push_back(std::move(entry));
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/Random.h"
+#include "show/FindData.h"
 #include "show/PictureList.h"
 #include "tests/shared/ListedDirectory.h"
 
@@ -82,6 +83,53 @@ TEST(PictureList, TakesPicturesInSubfoldersAndLeavesTheRest) {
                                     L"C:\\P\\sub\\deeper\\f \u65e5\u672c.png"}));
 }
 
+// Each kind of entry as the Win32 find data gives it, once as a folder holding a picture and
+// once as a picture: what the walk takes.
+TEST(PictureList, LinksAreLeftOutCloudFoldersWalkedOnlineOnlyFilesNeverOpened) {
+  using namespace findattr;
+  struct TCase {
+    const char* What;
+    uint32_t Attributes;
+    uint32_t Tag;
+    bool FolderWalked;
+    bool FileShown;
+  };
+  const TCase cases[] = {
+      {"plain", 0x80, 0, true, true},
+      {"read-only, archive", 0x21, 0, true, true},
+      {"junction", kReparsePoint, kTagMountPoint, false, false},
+      {"symbolic link", kReparsePoint, kTagSymlink, false, false},
+      {"Linux symbolic link", kReparsePoint, kTagLxSymlink, false, false},
+      {"cloud, available here", kReparsePoint, kTagCloud, true, true},
+      {"cloud variant, pinned", kReparsePoint | 0x80000, 0x9000F01A, true, true},
+      {"cloud, online only", kReparsePoint | kRecallOnDataAccess, 0x9000601A, true, false},
+      {"cloud, recalled on open", kReparsePoint | kRecallOnOpen, kTagCloud, true, false},
+      {"offline (remote storage)", kOffline, 0, true, false},
+      {"deduplicated file", kReparsePoint, 0x80000013, true, true},
+      {"tag without the reparse attribute", 0x20, kTagSymlink, true, true},
+      {"hidden", kHidden, 0, false, false},
+      {"system", kSystem, 0, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TFakeFileSystem fs;
+    TDirEntry folder{L"sub"}, file{L"p.jpg"};
+    SetEntryFlags(c.Attributes | kDirectory, c.Tag, folder);
+    SetEntryFlags(c.Attributes, c.Tag, file);
+    ASSERT_TRUE(folder.Directory);
+    ASSERT_FALSE(file.Directory);
+    fs.Directories[L"C:\\P"] = {folder, file};
+    fs.Directories[L"C:\\P\\sub"] = {File(L"inside.jpg")};
+    TPictureList list(fs, L"C:\\P");
+    list.AdvanceToEndOfWalk(100);
+    EXPECT_EQ(fs.Opened, c.FolderWalked ? 2 : 1);
+    std::set<std::wstring> expected;
+    if (c.FolderWalked) expected.insert(L"C:\\P\\sub\\inside.jpg");
+    if (c.FileShown) expected.insert(L"C:\\P\\p.jpg");
+    EXPECT_EQ(AllDrawn(list, 50), expected);
+  }
+}
+
 TEST(PictureList, NeverTheSamePictureTwiceInARow) {
   RandSeed(7);
   TFakeFileSystem fs;
@@ -131,6 +179,42 @@ TEST(PictureList, AMissingFolderEndsEveryWalkWithNothing) {
   EXPECT_GE(list.CompletedWalks(), 1u);
   EXPECT_EQ(list.PicturesFound(), 0u);
   EXPECT_EQ(list.Draw(L""), L"");
+}
+
+TEST(PictureList, SeveralFoldersWithOneMissingOrOfflineShowTheOthers) {
+  RandSeed(9);
+  TFakeFileSystem fs;
+  fs.Directories[L"C:\\Pictures"] = {File(L"a.jpg"), Dir(L"2024")};
+  fs.Directories[L"C:\\Pictures\\2024"] = {File(L"b.jpg")};
+  fs.Directories[L"E:\\Camera"] = {File(L"c.png")};
+  TPictureList list(fs, std::vector<std::wstring>{L"C:\\Pictures\\", L"\\\\nas\\photos", L"E:\\Camera"});
+  list.AdvanceToEndOfWalk(100);
+  EXPECT_EQ(list.PicturesFound(), 3u);
+  EXPECT_EQ(AllDrawn(list, 100),
+            (std::set<std::wstring>{L"C:\\Pictures\\a.jpg", L"C:\\Pictures\\2024\\b.jpg", L"E:\\Camera\\c.png"}));
+  // The missing folder is tried again after 1, 2, 4 ... walks, not on every one.
+  struct TCounting final : public TFileSystem {
+    TFileSystem& Inner;
+    int Missing = 0;
+    explicit TCounting(TFileSystem& inner) : Inner(inner) {}
+    std::unique_ptr<TDirectoryReader> OpenDirectory(const std::wstring& path) override {
+      auto reader = Inner.OpenDirectory(path);
+      if (!reader) ++Missing;
+      return reader;
+    }
+    bool ReadFile(const std::wstring&, size_t, std::vector<uint8_t>&) override { return false; }
+    wchar_t Separator() const override { return L'\\'; }
+  } counting(fs);
+  TPictureList again(counting, std::vector<std::wstring>{L"\\\\nas\\photos", L"E:\\Camera"});
+  for (int walk = 0; walk < 100; ++walk) again.AdvanceToEndOfWalk(100);
+  EXPECT_EQ(again.CompletedWalks(), 100u);
+  EXPECT_EQ(again.PicturesFound(), 1u);
+  EXPECT_LE(counting.Missing, 8);  // at walks 1, 3, 6, 11, 20, 37, 70
+  EXPECT_GE(counting.Missing, 5);
+  // Back again, the share is walked at its next try.
+  fs.Directories[L"\\\\nas\\photos"] = {File(L"d.jpg")};
+  for (int walk = 0; walk < 40; ++walk) again.AdvanceToEndOfWalk(100);
+  EXPECT_EQ(again.PicturesFound(), 2u);
 }
 
 TEST(PictureList, AHugeFolderIsWalkedInBoundedStepsWithABoundedSample) {

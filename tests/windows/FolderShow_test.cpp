@@ -15,6 +15,7 @@
 #include "imaging/PictureLoader.h"
 #include "imaging/UserPicture.h"
 #include "shell/Settings.h"
+#include "show/ShownHistory_win32.h"
 #include "show/ufmMain.h"
 #include "tests/windows/TestSupport.h"
 #include "ui/Application.h"
@@ -138,6 +139,26 @@ class FolderShow : public testing::Test {
   std::wstring root;
   TfmSlideShow* form = nullptr;
 };
+
+// The shuffle's history in the local application data: its folder made when first needed,
+// each save a whole file that replaces the last, no temporary file left behind.
+TEST(ShownHistoryFile, IsKeptUnderTheLocalApplicationDataAndReplacedWhole) {
+  wchar_t local[MAX_PATH] = {};
+  ASSERT_GT(GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH), 0u);
+  const std::wstring folder = std::wstring(local) + L"\\Corvelle";
+  DeleteFileW((folder + L"\\shown.bin").c_str());
+  RemoveDirectoryW(folder.c_str());
+  TFileHistoryStore store;
+  std::vector<uint8_t> data;
+  EXPECT_FALSE(store.Load(1000, data));
+  for (const std::vector<uint8_t>& saved : {std::vector<uint8_t>(300, 7), std::vector<uint8_t>{1, 2, 3}}) {
+    store.Save(saved);
+    ASSERT_TRUE(store.Load(1000, data));
+    EXPECT_EQ(data, saved);
+  }
+  EXPECT_EQ(GetFileAttributesW((folder + L"\\shown.new").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(store.Load(2, data));  // over the bound asked for
+}
 
 TEST_F(FolderShow, ShowsTheFolderPicturesFilledNeverTwiceInARow) {
   const std::vector<std::vector<uint8_t>> files = {Png(90, 160, 10), Png(300, 100, 120), Png(64, 64, 250)};

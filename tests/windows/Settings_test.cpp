@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "base/Exceptions.h"
 #include "shell/Settings.h"
@@ -232,6 +233,51 @@ TEST_F(SettingsStore, AFolderOfTheWrongTypeOrTooLongIsMissing) {
   PutRawW(L"PictureFolder", REG_SZ, longest.c_str(), static_cast<DWORD>(longest.size() * sizeof(wchar_t)));
   EXPECT_EQ(LoadError(), "");
   EXPECT_EQ(Settings.PictureFolder, longest);
+}
+
+// The other folders: PictureFolder2 ... as REG_SZ values of their own.
+TEST_F(SettingsStore, MoreFoldersRoundTripAndAShorterListRemovesTheRest) {
+  Settings.PictureFolder = L"C:\\Users\\Zo\u00eb\\Pictures";
+  Settings.MorePictureFolders = {L"\\\\nas\\fotos", L"D:\\Camera \u65e5", L"E:\\x"};
+  SaveSettings();
+  Settings = TSettings{};
+  EXPECT_EQ(LoadError(), "");
+  EXPECT_EQ(Settings.PictureFolder, L"C:\\Users\\Zo\u00eb\\Pictures");
+  EXPECT_EQ(Settings.MorePictureFolders,
+            (std::vector<std::wstring>{L"\\\\nas\\fotos", L"D:\\Camera \u65e5", L"E:\\x"}));
+  wchar_t text[64] = {};
+  DWORD type = 0, size = sizeof text;
+  ASSERT_EQ(
+      RegGetValueW(HKEY_CURRENT_USER, L"Software\\CorvelleScrSaver", L"PictureFolder3", RRF_RT_ANY, &type, text, &size),
+      ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_STREQ(text, L"D:\\Camera \u65e5");
+
+  Settings.MorePictureFolders = {L"E:\\x"};
+  SaveSettings();
+  size = sizeof text;
+  EXPECT_EQ(
+      RegGetValueW(HKEY_CURRENT_USER, L"Software\\CorvelleScrSaver", L"PictureFolder3", RRF_RT_ANY, &type, text, &size),
+      ERROR_FILE_NOT_FOUND);
+  Settings = TSettings{};
+  EXPECT_EQ(LoadError(), "");
+  EXPECT_EQ(Settings.MorePictureFolders, std::vector<std::wstring>{L"E:\\x"});
+}
+
+TEST_F(SettingsStore, AnotherFolderOfTheWrongTypeIsMissingAndTheRestAreRead) {
+  PutAll(TSettings{});
+  const wchar_t first[] = L"C:\\P", good[] = L"F:\\Q";
+  PutRawW(L"PictureFolder", REG_SZ, first, sizeof first);
+  const uint32_t number = 5;
+  PutRawW(L"PictureFolder2", REG_DWORD, &number, sizeof number);
+  PutRawW(L"PictureFolder3", REG_SZ, good, sizeof good);
+  PutRawW(L"PictureFolder4", REG_SZ, L"", sizeof(wchar_t));
+  EXPECT_EQ(LoadError(), "");
+  EXPECT_EQ(Settings.MorePictureFolders, std::vector<std::wstring>{L"F:\\Q"});
+  EXPECT_EQ(PictureFolders(Settings), (std::vector<std::wstring>{L"C:\\P", L"F:\\Q"}));
+  // Built-in pictures chosen: no folder is walked, whatever else is stored.
+  Settings.PictureFolder.clear();
+  EXPECT_TRUE(PictureFolders(Settings).empty());
 }
 
 TEST_F(SettingsStore, StoreWritesTheFolderAfterTheSeven) {
