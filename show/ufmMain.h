@@ -7,7 +7,8 @@
 //                                   transitions
 //   ufmMain_folder_win32.cpp        the user's own pictures, when a folder is chosen
 //   ufmMain_presentation_win32.cpp  a frame with the clock onto the window
-//   ufmMain_monitors_win32.cpp      black windows over every other monitor
+//   ufmMain_monitors_win32.cpp      the other monitors: black windows, or further shows of
+//                                   this class, one per monitor
 #pragma once
 
 #include <windows.h>
@@ -64,7 +65,9 @@ class TfmSlideShow : public TForm {
   std::unique_ptr<TBandPool> Bands;
   // The user's folder, when one is chosen and has not turned out empty; and the path of the
   // picture of it last loaded as incoming picture (empty while a built-in one is).
-  TPictureList* PictureList = nullptr;
+  // Shared by every monitor's show: one walk of the folder and one fair shuffle, so that the
+  // monitors draw different pictures; a show that gives the folder up only lets go of it.
+  std::shared_ptr<TPictureList> PictureList;
   std::wstring CurrentPath;
   // The folder's next picture, read and decoded away from the UI thread; the last one it
   // finished, waiting for its change; whether a change is due and waits for it; and the files
@@ -78,6 +81,27 @@ class TfmSlideShow : public TForm {
   // The primary monitor's DPI, taken with the first size, and the clock's figures at it.
   int32_t ShowDpi = 96;
   TClockMetrics ClockMetrics = kClockMetrics;
+
+  // The primary's show leads; a further show covers one other monitor (MonitorBounds, in
+  // virtual-screen pixels) and is number ShowNumber of the Shows() it belongs to. A mirror
+  // draws nothing of its own choice: each of the leader's changes, at its own size.
+  TfmSlideShow* Leader = nullptr;
+  TScreenRect MonitorBounds;
+  int32_t ShowNumber = 0;
+  bool Mirror = false;
+  // While the leader's window is shown: the further shows, in the order of ShowRects.
+  std::vector<TfmSlideShow*> OtherShows;
+  // The built-in picture on screen while a transition brings in CurrentIndex; -1 otherwise.
+  int32_t OutgoingIndex = -1;
+  // Counts the transitions started, so that a finish posted by one that was replaced since
+  // (a mirror's, overtaken by the leader's next change) frees nothing.
+  uint32_t TransitionSerial = 0;
+  bool Staggered = false;  // a further show's first hold has had its share of the stagger
+  bool IsPrimaryShow() const { return Leader == nullptr; }
+  // The leader's show and the further ones, the leader first.
+  std::vector<TfmSlideShow*> Shows();
+  // A further show over `bounds`, led by `leader`; shown without taking the activation.
+  static TfmSlideShow* NewFurtherShow(TfmSlideShow& leader, const TScreenRect& bounds, int32_t number, bool mirror);
 
   // A black window of the show over a monitor other than the primary.
   struct TBlackWindow {
@@ -101,7 +125,7 @@ class TfmSlideShow : public TForm {
   void StatTimerTimer(TObject* Sender);
   void TransitionFrame(TObject* Sender);
   void TransitionFinished(TObject* Sender);
-  void EffectDone();
+  void EffectDone(uint32_t serial);
   void LoadPicture(int32_t Index, TFastDIB& Dest);
   // A picture of the user's folder other than the current one, for the worker to load; empty
   // when the folder has none to offer this time. A folder that has shown nothing over a whole
@@ -110,6 +134,9 @@ class TfmSlideShow : public TForm {
   // Sets the worker on the folder's next picture, unless it is busy, one is ready, or this
   // change has had its share of failed files.
   void RequestFolderPicture();
+  // Whether another monitor's show has this picture on screen, coming or being loaded.
+  bool FolderPictureTaken(const std::wstring& path);
+  std::wstring RequestedPath;  // the file the worker is loading
   // WM_PICTURE_READY: keeps a loaded picture for its change, or forgets the file and asks for
   // another; starts the change that waited for it.
   void PictureReady();
@@ -131,6 +158,19 @@ class TfmSlideShow : public TForm {
   // the monitors), and takes them away.
   void CoverOtherMonitors();
   void RemoveBlackWindows();
+  // What OtherMonitors asks for on the monitors but the primary (again, after a change of
+  // the monitors): black windows, or one further show each; a show whose monitor has gone
+  // ends and frees its memory, one that stays keeps running.
+  void FollowOtherMonitors();
+  void RemoveOtherShows();
+  // Whether the clock is drawn: on the primary, unless hidden.
+  bool ShowsClock() const;
+  // A mirror's change: the leader's picture at this show's size, through a transition
+  // configured with the leader's draws.
+  void FollowChange(const TfmSlideShow& leader, int direction, int maskIndex);
+  // The leader's incoming (or held) picture into ToPicture at this show's size; false, with
+  // nothing changed, when it cannot be loaded.
+  bool TakeLeadersPicture(const TfmSlideShow& leader);
 
  protected:
   friend class TForm;
@@ -141,6 +181,13 @@ class TfmSlideShow : public TForm {
   void Paint();
   // EffectFrame's rows from ClockBandTop down, with the clock over them, into ScreenFrame.
   void ComposeClockBand(const std::string& text);
+  // The pictures the other monitors show or bring in now, for DrawPictureForMonitor.
+  std::vector<int32_t> TakenByOthers();
+  // The transition chosen as the primary chooses, given its two draws (unused for a zoom).
+  void MakeTransition(int direction, int maskIndex);
+  void StartTransition();
+  // The draw pool of every show: the leader's.
+  TBandPool* SharedBands() { return Leader ? Leader->Bands.get() : Bands.get(); }
   // Draws through PresentTarget or the window's device context.
   template <class Draw>
   void DrawOnWindow(Draw draw);

@@ -12,6 +12,8 @@ namespace {
 constexpr size_t kEntriesPerChange = 2048;
 constexpr size_t kEntriesPerStep = 256;
 constexpr int kFilesPerChange = 8;
+// Draws per change that may land on another monitor's picture before one is taken anyway.
+constexpr int kDrawsAvoidingOthers = 4;
 
 }  // namespace
 
@@ -24,6 +26,8 @@ std::wstring TfmSlideShow::DrawFolderPicture() {
       entries += kEntriesPerStep;
     }
     std::wstring path = PictureList->Draw(CurrentPath);
+    for (int draw = 1; draw < kDrawsAvoidingOthers && !path.empty() && FolderPictureTaken(path); ++draw)
+      path = PictureList->Draw(CurrentPath);
     // No unshown picture found in this change's share of the walk: one shown before, rather
     // than a built-in one.
     if (path.empty() && entries >= kEntriesPerChange) path = PictureList->DrawAgain(CurrentPath);
@@ -31,8 +35,7 @@ std::wstring TfmSlideShow::DrawFolderPicture() {
     // A whole walk without a single picture: a missing or unreachable folder, or one
     // without pictures. The built-in collection takes over for good.
     if (PictureList->CompletedWalks() > 0 && PictureList->PicturesFound() == 0) {
-      delete PictureList;
-      PictureList = nullptr;
+      PictureList.reset();
       CurrentPath.clear();
       return {};
     }
@@ -45,13 +48,24 @@ void TfmSlideShow::RequestFolderPicture() {
     return;
   if (!FirstChange && HoldsOnlyPicture()) return;
   const std::wstring path = DrawFolderPicture();
-  if (!path.empty()) PictureWorker->Request(path, ToPicture.Width(), ToPicture.Height());
+  if (path.empty()) return;
+  RequestedPath = path;
+  PictureWorker->Request(path, ToPicture.Width(), ToPicture.Height());
+}
+
+bool TfmSlideShow::FolderPictureTaken(const std::wstring& path) {
+  for (const TfmSlideShow* show : Shows())
+    if (show != this && (path == show->CurrentPath || path == show->RequestedPath ||
+                         (show->ReadyPicture && path == show->ReadyPicture->Path)))
+      return true;
+  return false;
 }
 
 void TfmSlideShow::PictureReady() {
   if (!PictureWorker) return;
   std::unique_ptr<TPictureWorker::TResult> result = PictureWorker->Take();
   if (!result) return;
+  RequestedPath.clear();
   if (result->Loaded) {
     ReadyPicture = std::move(result);
   } else {
@@ -71,6 +85,7 @@ void TfmSlideShow::PictureReady() {
 void TfmSlideShow::StopPictureWorker(std::chrono::milliseconds patience) {
   // A decode that cannot be interrupted is left to the end of the process, which follows.
   if (PictureWorker) PictureWorker->Stop(patience);
+  for (TfmSlideShow* show : OtherShows) show->StopPictureWorker(patience);
 }
 
 bool TfmSlideShow::HoldsOnlyPicture() {

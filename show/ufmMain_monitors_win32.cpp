@@ -1,7 +1,11 @@
-// Every monitor but the primary one is covered by a black window of the show: borderless,
-// topmost, without a task-bar button or a cursor, never erased, painted black. The input
-// rule holds on them as on the show's own window (the application's hook sees their queued
-// messages; their activation is checked here).
+// Every monitor but the primary one is covered by a window of the show: with OtherMonitors 0
+// a black one (borderless, topmost, without a task-bar button or a cursor, never erased,
+// painted black), otherwise a further show of this class at the monitor's own size. The
+// input rule holds on them as on the show's own window (the application's hook sees their
+// queued messages; their activation is checked by their window procedures).
+#include <algorithm>
+
+#include "shell/Settings.h"
 #include "show/ufmMain.h"
 
 namespace corvelle {
@@ -83,6 +87,43 @@ void TfmSlideShow::CoverOtherMonitors() {
     BlackWindows.push_back({window, r});
     ShowWindow(window, SW_SHOWNOACTIVATE);
   }
+}
+
+void TfmSlideShow::FollowOtherMonitors() {
+  if (!IsPrimaryShow()) return;
+  if (Settings.OtherMonitors == omBlack) {
+    CoverOtherMonitors();
+    return;
+  }
+  RemoveBlackWindows();
+  const std::vector<TScreenRect> rects = BlackWindowRects(MonitorList());
+  std::vector<TfmSlideShow*> kept;
+  for (TfmSlideShow* show : OtherShows) {
+    if (std::find(rects.begin(), rects.end(), show->MonitorBounds) != rects.end())
+      kept.push_back(show);
+    else
+      TForm::Free(show);  // its monitor has gone: its buffers go with it
+  }
+  OtherShows.clear();
+  const bool mirror = Settings.OtherMonitors == omSamePicture;
+  for (size_t i = 0; i < rects.size(); ++i) {
+    const auto number = static_cast<int32_t>(i + 1);
+    const auto same =
+        std::find_if(kept.begin(), kept.end(), [&](const TfmSlideShow* s) { return s->MonitorBounds == rects[i]; });
+    if (same != kept.end()) {
+      (*same)->ShowNumber = number;
+      OtherShows.push_back(*same);
+    } else if (TfmSlideShow* show = NewFurtherShow(*this, rects[i], number, mirror)) {
+      OtherShows.push_back(show);
+    }
+  }
+}
+
+void TfmSlideShow::RemoveOtherShows() {
+  // Taken out of the list first: a show being freed finds no sibling that has gone.
+  std::vector<TfmSlideShow*> shows;
+  shows.swap(OtherShows);
+  for (TfmSlideShow* show : shows) TForm::Free(show);
 }
 
 void TfmSlideShow::RemoveBlackWindows() {

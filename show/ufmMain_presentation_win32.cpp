@@ -78,14 +78,18 @@ void TfmSlideShow::ComposeClockBand(const std::string& text) {
   ShownClockText = text;
 }
 
+bool TfmSlideShow::ShowsClock() const {
+  return IsPrimaryShow() && !Settings.HideClock;
+}
+
 void TfmSlideShow::PresentFrame() {
-  if (!Settings.HideClock) ComposeClockBand(ClockTextSource());
+  if (ShowsClock()) ComposeClockBand(ClockTextSource());
   DrawOnWindow([this](HDC dc) { PaintScreen(dc); });
   Presented = true;
 }
 
 void TfmSlideShow::RefreshClock() {
-  if (Settings.HideClock || !Presented) return;
+  if (!ShowsClock() || !Presented) return;
   const std::string text = ClockTextSource();
   if (text == ShownClockText) return;
   ComposeClockBand(text);
@@ -97,7 +101,7 @@ void TfmSlideShow::RefreshClock() {
 }
 
 void TfmSlideShow::PaintScreen(HDC dc) {
-  if (Settings.HideClock) {
+  if (!ShowsClock()) {
     EffectFrame.DrawTo(dc, 0, 0);
     return;
   }

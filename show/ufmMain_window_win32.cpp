@@ -56,26 +56,34 @@ void TfmSlideShow::FormShow(TObject*) {
   GetCursorPos(&StartCursorPos);
   Application.OnMessage = TMessageEvent::Of<&TfmSlideShow::AppMessage>(this);
   ShowCursor(FALSE);
-  CoverOtherMonitors();
+  FollowOtherMonitors();
 }
 
 void TfmSlideShow::FormHide(TObject*) {
   RemoveBlackWindows();
+  RemoveOtherShows();
   Application.OnMessage.Clear();
   ShowCursor(TRUE);
 }
 
 void TfmSlideShow::FormDestroy(TObject*) {
-  Application.Terminate();
+  // A further show ends with its monitor; the primary's with the program.
+  if (IsPrimaryShow()) Application.Terminate();
 }
 
 void TfmSlideShow::AppMessage(MSG& Msg, bool&) {
-  // A black window's client area starts at its monitor's corner, not at the screen's origin.
+  // The client area of a black window or a further show starts at its monitor's corner, not
+  // at the screen's origin.
   int32_t originX = 0, originY = 0;
   for (const TBlackWindow& b : BlackWindows)
     if (Msg.hwnd == b.Window) {
       originX = b.Bounds.Left;
       originY = b.Bounds.Top;
+    }
+  for (TfmSlideShow* show : OtherShows)
+    if (show->HandleAllocated() && Msg.hwnd == show->Handle()) {
+      originX = show->MonitorBounds.Left;
+      originY = show->MonitorBounds.Top;
     }
   const bool ends = IsActivationMessage(Msg.message)
                         ? ActivationLeavesTheProcess(Msg.message, Msg.wParam, Msg.lParam)
@@ -94,7 +102,7 @@ bool TfmSlideShow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
       result = 0;
       return true;
     case WM_EFFECT_DONE:
-      EffectDone();
+      EffectDone(static_cast<uint32_t>(wParam));
       result = 0;
       return true;
     case WM_START_SHOW:
@@ -112,10 +120,16 @@ bool TfmSlideShow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
     case WM_ACTIVATE:
       if (ActivationLeavesTheProcess(msg, wParam, lParam)) Application.Terminate();
       return false;
-    // Monitors came, went or moved: the black windows follow; the show keeps its buffers.
+    // Monitors came, went or moved: the other monitors' windows follow; the show keeps its
+    // buffers.
     case WM_DISPLAYCHANGE:
-      if (Visible()) CoverOtherMonitors();
+      if (IsPrimaryShow() && Visible()) FollowOtherMonitors();
       return false;
+    // A click on another monitor's show reaches the hook, but never takes the activation.
+    case WM_MOUSEACTIVATE:
+      if (IsPrimaryShow()) return false;
+      result = MA_NOACTIVATE;
+      return true;
     // The show keeps covering the primary monitor at the size it started with.
     case WM_DPICHANGED:
       result = 0;

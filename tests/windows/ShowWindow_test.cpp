@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/Random.h"
 #include "shell/Settings.h"
 #include "show/ufmMain.h"
 #include "tests/windows/TestSupport.h"
@@ -215,6 +216,7 @@ class BlackWindowsTest : public ShowWindowTest {
     monitors_ = {{{0, 0, 1024, 768}, true}, {{600, 400, 900, 600}, false}};
     MonitorList = [] { return monitors_; };
     ShowWindowTest::SetUp();
+    Settings.OtherMonitors = omBlack;
   }
   void TearDown() override {
     ShowWindowTest::TearDown();
@@ -351,6 +353,193 @@ TEST_F(BlackWindowsTest, ADisplayChangeMakesThemAgainAndTheShowKeepsItsBuffers) 
   monitors_ = {{{0, 0, 1024, 768}, true}};
   SendMessageW(form->Handle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1024, 768));
   EXPECT_TRUE(form->BlackWindows.empty());
+}
+
+// With OtherMonitors 1 or 2 each other monitor gets a further show of the same class.
+class OtherShowsTest : public BlackWindowsTest {
+ protected:
+  void SetUp() override {
+    BlackWindowsTest::SetUp();
+    Settings.OtherMonitors = omOwnShow;
+  }
+  // Shows the form and delivers the starts of every show.
+  TfmSlideShow& ShowAndStart() {
+    form->Show();
+    EXPECT_FALSE(TakeQuitRequest());
+    EXPECT_EQ(form->OtherShows.size(), 1u);
+    TfmSlideShow& other = *form->OtherShows.at(0);
+    EXPECT_TRUE(DeliverShowMessages([&] { return form->Transition && other.Transition; }));
+    return other;
+  }
+  static void FinishTransition(TfmSlideShow& show) {
+    ASSERT_NE(show.Transition, nullptr);
+    show.Transition->Aborted = true;
+    show.Transition->Timer->Fire();
+  }
+};
+
+TEST_F(OtherShowsTest, EachOtherMonitorRunsAShowOfItsOwnAtItsSizeWithoutClockOrActivation) {
+  TfmSlideShow& other = ShowAndStart();
+  EXPECT_TRUE(form->BlackWindows.empty());
+  const HWND window = other.Handle();
+  const RECT r = Rect(window);
+  EXPECT_EQ(r.left, 600);
+  EXPECT_EQ(r.top, 400);
+  EXPECT_EQ(r.right, 900);
+  EXPECT_EQ(r.bottom, 600);
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_TRUE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_EQ(GetWindow(window, GW_OWNER), Application.Handle()) << "no task-bar button";
+  EXPECT_EQ(GetActiveWindow(), form->Handle()) << "the primary's show keeps the activation";
+
+  // Its own buffers at its monitor's pixel size, no clock buffer, the primary's draw pool.
+  for (const TFastDIB* b : {&other.EffectFrame, &other.FromPicture, &other.ToPicture}) {
+    EXPECT_EQ(b->Width(), 300);
+    EXPECT_EQ(b->Height(), 200);
+  }
+  EXPECT_EQ(other.ScreenFrame.Width(), 0);
+  EXPECT_EQ(form->ScreenFrame.Width(), form->EffectFrame.Width()) << "the clock stays on the primary";
+  EXPECT_EQ(other.Bands, nullptr);
+  EXPECT_EQ(other.Transition->Bands, form->Bands.get());
+
+  form->Hide();
+  EXPECT_TRUE(form->OtherShows.empty());
+  EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(OtherShowsTest, TheOtherMonitorNeverStartsWithAPictureThePrimaryShows) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    RandSeed(seed);
+    TfmSlideShow& other = ShowAndStart();
+    EXPECT_EQ(form->OutgoingIndex, 0) << "the primary starts with picture 0";
+    for (const int32_t own : {other.OutgoingIndex, other.CurrentIndex}) {
+      EXPECT_GE(own, 0);
+      EXPECT_NE(own, form->OutgoingIndex) << "seed " << seed;
+      EXPECT_NE(own, form->CurrentIndex) << "seed " << seed;
+    }
+    form->Hide();
+    TakeQuitRequest();
+  }
+}
+
+TEST_F(OtherShowsTest, TheInputRuleHoldsOnThem) {
+  TfmSlideShow& other = ShowAndStart();
+  const HWND window = other.Handle();
+  for (int m : {WM_KEYDOWN, WM_LBUTTONDOWN, WM_RBUTTONDOWN}) EXPECT_TRUE(HookOn(window, m)) << std::hex << m;
+  Settings.MouseMoveExit = true;
+  form->StartCursorPos = {700, 450};
+  EXPECT_FALSE(HookOn(window, WM_MOUSEMOVE, 0, MAKELPARAM(105, 45)));
+  EXPECT_TRUE(HookOn(window, WM_MOUSEMOVE, 0, MAKELPARAM(106, 50)));
+  EXPECT_EQ(
+      SendMessageW(window, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
+      MA_NOACTIVATE);
+  SendMessageW(window, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(form->Handle()));
+  EXPECT_FALSE(TakeQuitRequest()) << "activation moving to the primary's show";
+  SendMessageW(window, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(GetDesktopWindow()));
+  EXPECT_TRUE(TakeQuitRequest());
+}
+
+TEST_F(OtherShowsTest, TheirChangesFallBetweenThePrimarysAfterTheFirst) {
+  Settings.ImageDuration = 6;
+  TfmSlideShow& other = ShowAndStart();
+  FinishTransition(*form);
+  FinishTransition(other);
+  Pump();
+  EXPECT_EQ(other.ChangePicTimer.Interval(), 9000) << "half a picture's time later, of two shows";
+  EXPECT_TRUE(other.ChangePicTimer.Enabled());
+  other.ChangePicTimer.Fire();
+  ASSERT_NE(other.Transition, nullptr);
+  FinishTransition(other);
+  Pump();
+  EXPECT_EQ(other.ChangePicTimer.Interval(), 6000) << "then every picture's time";
+}
+
+TEST_F(OtherShowsTest, TheShowsFollowAChangeOfTheMonitors) {
+  TfmSlideShow& other = ShowAndStart();
+  TfmSlideShow* const kept = &other;
+  const int32_t width = form->EffectFrame.Width();
+
+  monitors_ = {{{-300, 0, 0, 200}, false}, {{0, 0, 1024, 768}, true}, {{600, 400, 900, 600}, false}};
+  SendMessageW(form->Handle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1324, 768));
+  ASSERT_EQ(form->OtherShows.size(), 2u);
+  EXPECT_EQ(form->OtherShows[1], kept) << "a show whose monitor stays keeps running";
+  EXPECT_EQ(kept->ShowNumber, 2);
+  TfmSlideShow& added = *form->OtherShows[0];
+  EXPECT_EQ(Rect(added.Handle()).left, -300);
+  EXPECT_TRUE(DeliverShowMessages([&] { return added.Transition != nullptr; }));
+  EXPECT_EQ(added.EffectFrame.Width(), 300);
+  EXPECT_EQ(form->EffectFrame.Width(), width) << "the primary keeps its size";
+
+  const HWND left = added.Handle(), right = kept->Handle();
+  monitors_ = {{{0, 0, 1024, 768}, true}};
+  SendMessageW(form->Handle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1024, 768));
+  EXPECT_TRUE(form->OtherShows.empty());
+  EXPECT_FALSE(IsWindow(left));
+  EXPECT_FALSE(IsWindow(right));
+  EXPECT_TRUE(form->BlackWindows.empty());
+  EXPECT_FALSE(TakeQuitRequest());
+}
+
+TEST_F(OtherShowsTest, TheSamePictureChangesInStepAtTheMonitorsOwnSize) {
+  Settings.OtherMonitors = omSamePicture;
+  for (const bool masks : {true, false}) {
+    Settings.ShowNewEffectsEnabled = masks;
+    Settings.RotozoomEnabled = !masks;
+    // A show of its own each time: the first change is the one from picture 0.
+    const TSettings chosen = Settings;
+    TForm::Free(form);
+    TakeQuitRequest();
+    form = TForm::New<TfmSlideShow>();
+    Settings = chosen;
+    TfmSlideShow& mirror = ShowAndStart();
+    ASSERT_TRUE(mirror.Mirror);
+    auto changesInStep = [&] {
+      EXPECT_EQ(mirror.CurrentIndex, form->CurrentIndex);
+      EXPECT_EQ(Bytes(mirror.ToPicture), CataloguePicture(form->CurrentIndex, 300, 200));
+      if (!masks) {
+        EXPECT_NE(dynamic_cast<TZoomIN*>(mirror.Transition), nullptr);
+        return;
+      }
+      auto* own = dynamic_cast<TMaskEff*>(mirror.Transition);
+      auto* primary = dynamic_cast<TMaskEff*>(form->Transition);
+      ASSERT_NE(own, nullptr);
+      ASSERT_NE(primary, nullptr);
+      EXPECT_EQ(own->MaskName, primary->MaskName);
+      EXPECT_EQ(own->MaskXor, primary->MaskXor);
+      EXPECT_EQ(own->Frames, primary->Frames);
+    };
+    changesInStep();
+    EXPECT_EQ(Bytes(mirror.FromPicture), CataloguePicture(0, 300, 200));
+
+    // The mirror's transition ends late, after the primary's next change has begun: its
+    // finish frees nothing of the change that overtook it.
+    FinishTransition(*form);
+    Pump();
+    FinishTransition(mirror);
+    form->ChangePicTimer.Fire();
+    Pump();
+    ASSERT_NE(mirror.Transition, nullptr);
+    changesInStep();
+    EXPECT_FALSE(mirror.ChangePicTimer.Enabled()) << "a mirror changes with the primary only";
+    form->Hide();
+    TakeQuitRequest();
+  }
+}
+
+TEST_F(OtherShowsTest, AMirrorAddedWhileTheShowRunsTakesThePrimarysPictureAtOnce) {
+  Settings.OtherMonitors = omSamePicture;
+  monitors_ = {{{0, 0, 1024, 768}, true}};
+  form->Show();
+  ASSERT_TRUE(DeliverShowMessages([&] { return form->Transition != nullptr; }));
+  FinishTransition(*form);
+  Pump();
+  monitors_ = {{{0, 0, 1024, 768}, true}, {{600, 400, 900, 600}, false}};
+  SendMessageW(form->Handle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1024, 768));
+  ASSERT_EQ(form->OtherShows.size(), 1u);
+  TfmSlideShow& mirror = *form->OtherShows[0];
+  ASSERT_TRUE(DeliverShowMessages([&] { return !mirror.FirstChange; }));
+  EXPECT_EQ(Bytes(mirror.EffectFrame), CataloguePicture(form->CurrentIndex, 300, 200));
+  EXPECT_EQ(mirror.Transition, nullptr) << "until the primary's next change";
 }
 
 TEST(OneMonitor, TheShowMakesNoBlackWindow) {
