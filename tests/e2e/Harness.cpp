@@ -204,6 +204,16 @@ std::wstring WindowsPath(const std::string& unixPath) {
   return out;
 }
 
+void RegWriteDWord(const std::string& name, uint32_t value) {
+  const std::string script = "wine reg add " + Quote(kKey) + " /v " + name + " /t REG_DWORD /d " +
+                             std::to_string(value) + " /f >/dev/null 2>&1";
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Run(script);
+    if (RegGetDWord(name) == value) return;
+  }
+  throw std::runtime_error("a value could not be stored in the test prefix");
+}
+
 void RegWriteString(const std::string& name, const std::wstring& value) {
   std::wstring text =
       L"\uFEFFWindows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\CorvelleScrSaver]\r\n\"";

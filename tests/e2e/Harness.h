@@ -90,6 +90,8 @@ void MovePointer(int x, int y);
 void RegWriteSettings(const TSettings& settings);
 void RegDeleteSettings();
 std::optional<uint32_t> RegGetDWord(const std::string& name);
+// Stores one REG_DWORD value under the settings key, read back until it holds.
+void RegWriteDWord(const std::string& name, uint32_t value);
 // Stores a REG_SZ value under the settings key; any text, through a UTF-16 .reg file that
 // regedit imports, since command lines pass only what the locale can spell.
 void RegWriteString(const std::string& name, const std::wstring& value);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "Harness.h"
 
@@ -40,21 +41,68 @@ class TwoMonitors : public WithIdleWineWindow {
   }
   void TearDown() override { RegDeleteSettings(); }
 
-  // The show, with the pointer at (x, y) when it starts.
-  static std::unique_ptr<WineProcess> StartShow(const TSettings& settings, int x = 640, int y = 360) {
+  // The show, with the pointer at (x, y) when it starts; OtherMonitors stored when given.
+  static std::unique_ptr<WineProcess> StartShow(const TSettings& settings, int x = 640, int y = 360,
+                                                std::optional<uint32_t> otherMonitors = std::nullopt) {
     RegWriteSettings(settings);
+    if (otherMonitors) RegWriteDWord("OtherMonitors", *otherMonitors);
     MovePointer(x, y);
     Sleep(200ms);
     return StartAndSettle({ScrPath(), "/s"}, kShowWindow);
   }
 };
 
-TEST_F(TwoMonitors, TheSecondMonitorIsCoveredInBlackAndThePrimaryShowsTheSlideShow) {
+// Fast transitions, then every picture held for good.
+TSettings OnePictureEach() {
   TSettings s;
   s.HideClock = true;
   s.ImageDuration = 0;
   s.EffectSpeed = 10;
-  auto show = StartShow(s);
+  return s;
+}
+
+TEST_F(TwoMonitors, WithoutTheChoiceStoredEachMonitorShowsAPhotographOfItsOwnAtItsSize) {
+  auto show = StartShow(OnePictureEach());
+  const auto windows = ViewableShowWindows();
+  ASSERT_EQ(windows.size(), 2u);
+  const bool primaryFirst = Same(windows[0], kPrimary);
+  EXPECT_TRUE(Same(windows[primaryFirst ? 0 : 1], kPrimary));
+  EXPECT_TRUE(Same(windows[primaryFirst ? 1 : 0], kSecond));
+
+  // After the first fast transitions each monitor holds a catalogue picture loaded at its own
+  // size, the primary exactly as on one monitor, and never the same one.
+  Sleep(3s);
+  const Screenshot shot = TakeScreenshot();
+  const int primary = MatchingPicture(Crop(shot, 0, 0, 1280, 720));
+  const int second = MatchingPicture(Crop(shot, 1280, 0, 1024, 768));
+  EXPECT_GE(primary, 1);
+  EXPECT_GE(second, 0);
+  EXPECT_NE(primary, second);
+  if (const char* dir = std::getenv("CORVELLE_DOCS_DIR")) {
+    // Below the smaller primary the root holds no monitor: grey, not undefined pixels.
+    Screenshot docs = shot;
+    for (int y = 720; y < docs.height; ++y)
+      for (int x = 0; x < 1280; ++x) std::fill_n(&docs.rgb[(static_cast<size_t>(y) * docs.width + x) * 3], 3, 96);
+    SaveJpeg(docs, std::string(dir) + "/show-two-monitors.jpg", 900);
+  }
+  Xdo("key Escape");
+  ExpectEndsCleanly(*show, "Escape");
+  EXPECT_TRUE(ViewableShowWindows().empty());
+}
+
+TEST_F(TwoMonitors, WithTheSamePictureBothMonitorsShowThePrimarysAtTheirOwnSizes) {
+  auto show = StartShow(OnePictureEach(), 640, 360, 2);
+  Sleep(3s);
+  const Screenshot shot = TakeScreenshot();
+  const int primary = MatchingPicture(Crop(shot, 0, 0, 1280, 720));
+  EXPECT_GE(primary, 1);
+  EXPECT_EQ(MatchingPicture(Crop(shot, 1280, 0, 1024, 768)), primary);
+  Xdo("click 1");
+  ExpectEndsCleanly(*show, "a click");
+}
+
+TEST_F(TwoMonitors, WithBlackChosenTheSecondMonitorIsCoveredInBlackAndThePrimaryShowsTheSlideShow) {
+  auto show = StartShow(OnePictureEach(), 640, 360, 0);
   const auto windows = ViewableShowWindows();
   ASSERT_EQ(windows.size(), 2u);
   const bool primaryFirst = Same(windows[0], kPrimary);
@@ -67,18 +115,6 @@ TEST_F(TwoMonitors, TheSecondMonitorIsCoveredInBlackAndThePrimaryShowsTheSlideSh
   const Screenshot shot = TakeScreenshot();
   EXPECT_GE(MatchingPicture(Crop(shot, 0, 0, 1280, 720)), 1);
   EXPECT_TRUE(AllBlack(Crop(shot, 1280, 0, 1024, 768)));
-  if (const char* dir = std::getenv("CORVELLE_DOCS_DIR")) {
-    // Below the smaller primary the root holds no monitor: grey, not undefined pixels. The
-    // black monitor gets a grey outline, to be seen on a page.
-    Screenshot docs = shot;
-    auto grey = [&](int x, int y) { std::fill_n(&docs.rgb[(static_cast<size_t>(y) * docs.width + x) * 3], 3, 96); };
-    for (int y = 720; y < docs.height; ++y)
-      for (int x = 0; x < 1280; ++x) grey(x, y);
-    for (int y = 0; y < 768; ++y)
-      for (int x = 1280; x < 2304; ++x)
-        if (x < 1284 || x >= 2300 || y < 4 || y >= 764) grey(x, y);
-    SaveJpeg(docs, std::string(dir) + "/show-two-monitors.jpg", 900);
-  }
   Xdo("key Escape");
   ExpectEndsCleanly(*show, "Escape");
   EXPECT_TRUE(ViewableShowWindows().empty());
