@@ -15,13 +15,13 @@ TPictureWorker::~TPictureWorker() {
   Stop();
 }
 
-void TPictureWorker::Request(std::wstring path, int32_t width, int32_t height) {
+void TPictureWorker::Request(std::wstring path, int32_t width, int32_t height, int refused) {
   {
     const std::lock_guard lock(mutex_);
     if (busy_ || stopping_) return;
     busy_ = true;
     result_.reset();
-    request_ = TRequest{std::move(path), width, height};
+    request_ = TRequest{std::move(path), width, height, refused};
   }
   wake_.notify_one();
 }
@@ -62,6 +62,10 @@ std::unique_ptr<TPictureWorker::TResult> TPictureWorker::Load(const TRequest& re
   try {
     std::vector<uint8_t> data;
     if (!files_.ReadFile(request.Path, kMaxPictureFileBytes, data)) throw Exception("Picture file not readable");
+    if (!MonitorTakesPicture(request.Width, request.Height, HeaderShape(data.data(), data.size()), request.Refused)) {
+      result->WrongShape = true;
+      return result;
+    }
     result->Picture.Allocate(request.Width, request.Height, 32);
     LoadUserPicture(data.data(), data.size(), PictureKindOfName(request.Path), result->Picture, decoder_, decodeBuffer_,
                     TDecodeControl{&cancel_});

@@ -24,6 +24,7 @@
 #include "imaging/UserPicture.h"
 #include "imaging/formats/JpegDecoder.h"
 #include "show/FileSystem.h"
+#include "show/PictureShape.h"
 
 namespace corvelle {
 
@@ -35,6 +36,7 @@ class TPictureWorker {
   struct TResult {
     std::wstring Path;
     bool Loaded = false;                    // false: the file could not be read or shown
+    bool WrongShape = false;                // not loaded: the monitor passed it over (PictureShape.h)
     TFastDIB Picture{TDibStorage::Memory};  // when loaded: filled to the size asked, 32 bits
   };
 
@@ -47,7 +49,9 @@ class TPictureWorker {
   TPictureWorker& operator=(const TPictureWorker&) = delete;
 
   // Starts loading the picture at path, filled to width x height. Only while not Busy.
-  void Request(std::wstring path, int32_t width, int32_t height);
+  // `refused`: candidates of this change already passed over for their shape; one that the
+  // monitor does not take (MonitorTakesPicture) is not decoded.
+  void Request(std::wstring path, int32_t width, int32_t height, int refused = kShapeCandidates);
   // A load was asked for and its result is not taken yet.
   bool Busy() const;
   // The result of the load asked for, once it is done; null while it runs or when none was asked.
@@ -61,6 +65,7 @@ class TPictureWorker {
   struct TRequest {
     std::wstring Path;
     int32_t Width = 0, Height = 0;
+    int Refused = 0;
   };
   void Run();
   std::unique_ptr<TResult> Load(const TRequest& request);

@@ -76,6 +76,9 @@ class TfmSlideShow : public TForm {
   std::unique_ptr<TPictureWorker::TResult> ReadyPicture;
   bool WaitingForPicture = false;
   int FolderFailures = 0;
+  // Candidates of the folder passed over since the last change for their shape: a monitor
+  // taller than wide prefers portrait pictures, a wider one landscape ones.
+  int ShapeRefusals = 0;
   // True until the first transition has started: its outgoing picture is the first one.
   bool FirstChange = true;
   // The primary monitor's DPI, taken with the first size, and the clock's figures at it.

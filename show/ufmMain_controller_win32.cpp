@@ -233,6 +233,7 @@ void TfmSlideShow::StartNextTransition() {
   }
   FirstChange = false;
   FolderFailures = 0;
+  ShapeRefusals = 0;
   OutgoingIndex = outgoing;
 
   StartTransition();

@@ -50,7 +50,7 @@ void TfmSlideShow::RequestFolderPicture() {
   const std::wstring path = DrawFolderPicture();
   if (path.empty()) return;
   RequestedPath = path;
-  PictureWorker->Request(path, ToPicture.Width(), ToPicture.Height());
+  PictureWorker->Request(path, ToPicture.Width(), ToPicture.Height(), ShapeRefusals);
 }
 
 bool TfmSlideShow::FolderPictureTaken(const std::wstring& path) {
@@ -68,6 +68,10 @@ void TfmSlideShow::PictureReady() {
   RequestedPath.clear();
   if (result->Loaded) {
     ReadyPicture = std::move(result);
+  } else if (result->WrongShape) {
+    // Another candidate, of this monitor's shape with luck.
+    ++ShapeRefusals;
+    RequestFolderPicture();
   } else {
     // Dropped silently; another one is tried, up to this change's share.
     if (PictureList) PictureList->Forget(result->Path);

@@ -162,6 +162,32 @@ TEST(PictureWorker, AFileThatCannotBeShownIsReportedAsNotLoaded) {
   EXPECT_TRUE(worker.Take()->Loaded);
 }
 
+// A monitor taller than wide passes over a landscape picture, unread beyond its header,
+// until this change has passed over kShapeCandidates of them.
+TEST(PictureWorker, APictureOfTheOtherShapeIsPassedOverForAFewCandidates) {
+  TFakeFiles files;
+  files.Files[L"/p/wide.jpg"] = ReadFixture("colour-420.jpg");  // 37 x 23
+  TReadySignal ready;
+  TPictureWorker worker(files, ready.Callback());
+  struct Case {
+    int32_t width, height;
+    int refused;
+    bool loaded;
+  };
+  const Case cases[] = {
+      {20, 40, 0, false}, {20, 40, kShapeCandidates - 1, false}, {20, 40, kShapeCandidates, true}, {40, 20, 0, true}};
+  int loads = 0;
+  for (const Case& c : cases) {
+    worker.Request(L"/p/wide.jpg", c.width, c.height, c.refused);
+    ASSERT_TRUE(ready.WaitFor(++loads));
+    const auto result = worker.Take();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->Loaded, c.loaded) << c.width << "x" << c.height << " refused " << c.refused;
+    EXPECT_EQ(result->WrongShape, !c.loaded);
+    EXPECT_EQ(result->Picture.Width(), c.loaded ? c.width : 0) << "passed over before any buffer is made";
+  }
+}
+
 TEST(PictureWorker, OneLoadAtATime) {
   TFakeFiles files;
   files.Files[L"/p/a.jpg"] = ReadFixture("colour-420.jpg");
