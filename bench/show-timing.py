@@ -6,7 +6,11 @@ held, with the clock shown and hidden.
 Runs inside scripts/wine-session.sh (WINEPREFIX, DISPLAY and CORVELLE_XVFB_PID set), as
 bench/show-timing.sh starts it. Prints one line per figure.
 
-    bench/show-timing.py <corvelle.scr> <label>
+    bench/show-timing.py <corvelle.scr> <label> [x,y,width,height]
+
+With a rectangle (the primary monitor's, on a desktop of several) only that part of the
+screen is watched, and the first transition, during which every monitor changes at once, is
+timed as well.
 """
 import ctypes
 import os
@@ -29,7 +33,7 @@ class XImage(ctypes.Structure):
 class Screen:
     """Small patches of the root window, away from the clock, read straight from the server."""
 
-    def __init__(self):
+    def __init__(self, region=None):
         self.x = ctypes.cdll.LoadLibrary("libX11.so.6")
         self.x.XOpenDisplay.restype = ctypes.c_void_p
         self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -45,7 +49,10 @@ class Screen:
         self.root = self.x.XDefaultRootWindow(self.display)
         self.x.XDisplayWidth.argtypes = self.x.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
         w, h = self.x.XDisplayWidth(self.display, 0), self.x.XDisplayHeight(self.display, 0)
-        self.patches = [(w * i // 6, h * j // 5) for i in (1, 3, 5) for j in (1, 2, 3)]
+        x0, y0 = 0, 0
+        if region:
+            x0, y0, w, h = region
+        self.patches = [(x0 + w * i // 6, y0 + h * j // 5) for i in (1, 3, 5) for j in (1, 2, 3)]
 
     def sample(self):
         out = b""
@@ -63,6 +70,15 @@ def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def memory_mb(pid, field):
+    """VmRSS (resident now) or VmHWM (the most resident so far) of the process, in MB."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1]) / 1024
+    return 0.0
 
 
 def write_settings(**values):
@@ -97,22 +113,30 @@ def transition(screen, timeout=30.0, settle=0.5):
     return last - first
 
 
-def run(scr, label, hide_clock):
+def run(scr, label, hide_clock, region=None):
     write_settings(ImageDuration=12, EffectSpeed=5, HideClock=int(hide_clock), ShowNewEffectsEnabled=1,
                    RotozoomEnabled=1, SmoothEnabled=1, MouseMoveExit=0)
-    screen = Screen()
+    screen = Screen(region)
     show = subprocess.Popen(["wine", scr, "/s"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        # The first transition starts with the show; a picture is then held for 12 s.
-        if transition(screen) is None:
+        # The first transition starts with the show (on every monitor at once); a picture is
+        # then held for 12 s.
+        first = transition(screen)
+        if first is None:
             sys.exit("the show did not start")
+        clock = "clock hidden" if hide_clock else "clock shown"
+        if region:
+            duration = first * NOMINAL_FRAMES / (NOMINAL_FRAMES - 1)
+            print(f"{label}, first transition, every monitor changing ({clock}): {duration:.2f} s against "
+                  f"{NOMINAL_FRAMES * INTERVAL:.1f} s nominal")
         time.sleep(2)
+        print(f"{label}, holding a picture, {clock}: {memory_mb(show.pid, 'VmRSS'):.0f} MB resident, "
+              f"at most {memory_mb(show.pid, 'VmHWM'):.0f} MB so far")
         xvfb = os.environ.get("CORVELLE_XVFB_PID")
         program0, server0, wall0 = cpu_seconds(show.pid), xvfb and cpu_seconds(xvfb), time.monotonic()
         time.sleep(6)
         wall = time.monotonic() - wall0
         program = (cpu_seconds(show.pid) - program0) / wall
-        clock = "clock hidden" if hide_clock else "clock shown"
         print(f"{label}, holding a picture, {clock}: program {100 * program:.1f} % of a core", end="")
         if xvfb:
             print(f", X server {100 * (cpu_seconds(xvfb) - server0) / wall:.1f} %", end="")
@@ -141,8 +165,9 @@ def run(scr, label, hide_clock):
 
 def main():
     scr, label = sys.argv[1], sys.argv[2]
+    region = tuple(int(v) for v in sys.argv[3].split(",")) if len(sys.argv) > 3 else None
     for hide_clock in (False, True):
-        run(scr, label, hide_clock)
+        run(scr, label, hide_clock, region)
     subprocess.run(["wine", "reg", "delete", KEY, "/f"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 

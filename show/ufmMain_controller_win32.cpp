@@ -328,6 +328,9 @@ void TfmSlideShow::EffectDone(uint32_t serial) {
   delete Transition;
   Transition = nullptr;
   OutgoingIndex = -1;
+  // The outgoing picture is needed again only at the next change, made then from ToPicture:
+  // a held picture costs two frames, not three.
+  FromPicture.CopyFrom(TFastDIB(), false);
   if (Mirror) return;
   // After a further show's first change: its changes from now on fall between the others'.
   if (!IsPrimaryShow() && !Staggered) {

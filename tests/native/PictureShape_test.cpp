@@ -51,7 +51,7 @@ TEST(PictureShape, OfASizeTurnedByItsOrientation) {
     int orientation;
     TPictureShape shape;
   };
-  const Case cases[] = {{4, 3, 1, kLandscape}, {3, 4, 1, kPortrait},  {4, 3, 6, kPortrait}, {4, 3, 8, kPortrait},
+  const Case cases[] = {{4, 3, 1, kLandscape}, {3, 4, 1, kPortrait},  {4, 3, 6, kPortrait},  {4, 3, 8, kPortrait},
                         {4, 3, 5, kPortrait},  {4, 3, 3, kLandscape}, {4, 3, 9, kLandscape}, {5, 5, 6, kSquare},
                         {0, 3, 1, kUnknown},   {4, -1, 1, kUnknown}};
   for (const Case& c : cases)
@@ -78,11 +78,13 @@ TEST(PictureShape, ReadFromTheHeaderOfAJpegOrPng) {
       {"progressive", Jpeg(0xC2, 200, 300), kPortrait},
       {"wide, turned by EXIF", Jpeg(0xC0, 300, 200, ExifSegment(6)), kPortrait},
       {"wide, EXIF upside down", Jpeg(0xC0, 300, 200, ExifSegment(3)), kLandscape},
-      {"tables and fill bytes first", Jpeg(0xC1, 2000, 1000, [&] {
-         Bytes b = dqt;
-         b.insert(b.end(), fill.begin(), fill.end());
-         return b;
-       }()),
+      {"tables and fill bytes first",
+       Jpeg(0xC1, 2000, 1000,
+            [&] {
+              Bytes b = dqt;
+              b.insert(b.end(), fill.begin(), fill.end());
+              return b;
+            }()),
        kLandscape},
       {"square", Jpeg(0xC0, 64, 64), kSquare},
       {"a DHT is no frame header", Jpeg(0xC4, 300, 200), kUnknown},
@@ -107,10 +109,10 @@ TEST(PictureShape, AMonitorPrefersItsOwnShapeForAFewCandidates) {
     bool takes;
   };
   const Case cases[] = {
-      {1080, 1920, kPortrait, 0, true},   {1080, 1920, kLandscape, 0, false}, {1080, 1920, kLandscape, 2, false},
-      {1080, 1920, kLandscape, 3, true},  {1080, 1920, kUnknown, 0, true},    {1080, 1920, kSquare, 0, true},
-      {1920, 1080, kPortrait, 0, false},  {1920, 1080, kLandscape, 0, true},  {1920, 1080, kPortrait, 7, true},
-      {1200, 1200, kPortrait, 0, true},   {1200, 1200, kLandscape, 0, true},
+      {1080, 1920, kPortrait, 0, true},  {1080, 1920, kLandscape, 0, false}, {1080, 1920, kLandscape, 2, false},
+      {1080, 1920, kLandscape, 3, true}, {1080, 1920, kUnknown, 0, true},    {1080, 1920, kSquare, 0, true},
+      {1920, 1080, kPortrait, 0, false}, {1920, 1080, kLandscape, 0, true},  {1920, 1080, kPortrait, 7, true},
+      {1200, 1200, kPortrait, 0, true},  {1200, 1200, kLandscape, 0, true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(MonitorTakesPicture(c.width, c.height, c.picture, c.refused), c.takes)
