@@ -248,50 +248,66 @@ TEST_F(FolderShowE2E, ShowsOneOfTheFolderPicturesFilledAndCropped) {
   End(*show);
 }
 
-// Two folders of one photograph each: the show's two pictures are one of each (two in a row
-// always differ), the screen holds one of them, and the shuffle's history in the local
-// application data records both under the library of these two folders.
+// Two folders, one photograph in the first and two in the second. A show that changes every
+// second puts a picture of each folder on screen. The shuffle's history is checked across runs
+// that hold their first picture, where nothing depends on timing: a round of three pictures
+// changes every few seconds, and the history is emptied whenever one ends, so a running show's
+// file tells little. Three runs in turn show the three pictures, each one not shown before, and
+// the file between them holds what was shown, under the library of these two folders.
 TEST_F(FolderShowE2E, ShowsPicturesFromTwoFoldersAndKeepsTheirHistory) {
   const std::string second = base_ + "/Kamera";
   ASSERT_EQ(mkdir(second.c_str(), 0700), 0);
-  // A third picture, so that the round is not over, and its history cleared, as soon as one
-  // picture of each folder has been on screen.
-  const std::vector<uint8_t> one = Photo("photo-01-water-drop.jpg");
-  const std::vector<uint8_t> two = Photo("photo-02-evening-glow.jpg");
-  const std::vector<uint8_t> three = Photo("photo-03-honey-bee.jpg");
-  WriteFile(folder_ + "/one.jpg", one);
-  WriteFile(second + "/two.jpg", two);
-  WriteFile(second + "/three.jpg", three);
+  const std::vector<uint8_t> files[] = {Photo("photo-01-water-drop.jpg"), Photo("photo-02-evening-glow.jpg"),
+                                        Photo("photo-03-honey-bee.jpg")};
+  const std::string paths[] = {folder_ + "/one.jpg", second + "/two.jpg", second + "/three.jpg"};
+  for (int i = 0; i < 3; ++i) WriteFile(paths[i], files[i]);
   const char* prefix = std::getenv("WINEPREFIX");
   ASSERT_NE(prefix, nullptr);
   const char* user = std::getenv("USER");
   const std::string history =
       std::string(prefix) + "/drive_c/users/" + (user && *user ? user : "root") + "/AppData/Local/Corvelle/shown.bin";
   std::remove(history.c_str());
-
   RegWriteString("PictureFolder2", WindowsPath(second));
+
   auto show = StartShow(WindowsPath(folder_), 1);
   Screenshot shot = TakeScreenshot();
-  const auto expectedOne = ExpectedOwn(one, TPictureKind::Jpeg, shot.width, shot.height);
-  const auto expectedTwo = ExpectedOwn(two, TPictureKind::Jpeg, shot.width, shot.height);
-  const auto expectedThree = ExpectedOwn(three, TPictureKind::Jpeg, shot.width, shot.height);
+  std::vector<std::vector<uint8_t>> expected;
+  for (const auto& file : files) expected.push_back(ExpectedOwn(file, TPictureKind::Jpeg, shot.width, shot.height));
+  // Which of the three is on screen; -1 for none (a transition, the built-in pictures).
+  const auto onScreen = [&](const Screenshot& s) {
+    for (int i = 0; i < 3; ++i)
+      if (s.rgb == expected[i]) return i;
+    return -1;
+  };
   bool seenFirst = false, seenSecond = false;
   for (const auto end = std::chrono::steady_clock::now() + 40s;
        !(seenFirst && seenSecond) && std::chrono::steady_clock::now() < end; Sleep(300ms)) {
-    seenFirst = seenFirst || shot.rgb == expectedOne;
-    seenSecond = seenSecond || shot.rgb == expectedTwo || shot.rgb == expectedThree;
+    const int i = onScreen(shot);
+    seenFirst = seenFirst || i == 0;
+    seenSecond = seenSecond || i == 1 || i == 2;
     if (!(seenFirst && seenSecond)) shot = TakeScreenshot();
   }
   EXPECT_TRUE(seenFirst) << "the first folder's picture never came";
   EXPECT_TRUE(seenSecond) << "the second folder's pictures never came";
   End(*show);
 
-  const std::vector<uint8_t> file = ReadFile(history);
-  TShownHistory shown(TShownHistory::LibraryKey({WindowsPath(folder_), WindowsPath(second)}));
-  ASSERT_TRUE(shown.Parse(file.data(), file.size())) << history;
-  EXPECT_GE(shown.Size(), 2u);
-  EXPECT_TRUE(shown.Contains(WindowsPath(folder_ + "/one.jpg")));
-  EXPECT_TRUE(shown.Contains(WindowsPath(second + "/two.jpg")) || shown.Contains(WindowsPath(second + "/three.jpg")));
+  std::remove(history.c_str());
+  std::vector<int> shown;
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(testing::Message() << "run " << run + 1);
+    auto held = StartShow(WindowsPath(folder_), 0);
+    const int i = onScreen(TakeScreenshot());
+    End(*held);
+    ASSERT_GE(i, 0) << "the screen is none of the library's pictures";
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), i), 0) << paths[i] << " came again within its round";
+    shown.push_back(i);
+    if (run == 2) break;  // the round is complete: its history has begun again
+    const std::vector<uint8_t> file = ReadFile(history);
+    TShownHistory stored(TShownHistory::LibraryKey({WindowsPath(folder_), WindowsPath(second)}));
+    ASSERT_TRUE(stored.Parse(file.data(), file.size())) << history;
+    EXPECT_EQ(stored.Size(), shown.size());
+    for (int k : shown) EXPECT_TRUE(stored.Contains(WindowsPath(paths[k]))) << paths[k];
+  }
 }
 
 TEST_F(FolderShowE2E, APortraitPhotoFillsTheScreenUpright) {
