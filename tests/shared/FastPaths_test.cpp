@@ -21,6 +21,7 @@
 #include "base/Exceptions.h"
 #include "imaging/BandPool.h"
 #include "imaging/FastDIB.h"
+#include "imaging/FillPicture.h"
 #include "imaging/Kernels.h"
 #include "imaging/MaskDissolve.h"
 #include "imaging/MotionFrame.h"
@@ -625,6 +626,25 @@ TEST_P(Bands, StretchInBandsMatchesTheReference) {
       MakeRandom(dest, size.w, size.h, bpp, seed++);
       ExpectSameInBands(GetParam(), dest, [&](TFastDIB& out, TBandPool* pool) { src.StretchBilinear(out, pool); });
     }
+}
+
+// The fill of an own photograph: the crop turned upright and the stretch, from pictures of
+// both depths and every orientation, larger and smaller than the screen.
+TEST_P(Bands, FillInBandsMatchesTheReference) {
+  uint32_t seed = 1350;
+  const TSize pictures[] = {{23, 9}, {7, 31}, {1, 1}};
+  for (int bpp : {24, 32})
+    for (const TSize& picture : pictures)
+      for (const TSize& size : kBandSizes)
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+          SCOPED_TRACE(testing::Message() << picture.w << "x" << picture.h << " at " << bpp << " bits onto " << size.w
+                                          << "x" << size.h << ", orientation " << orientation);
+          TFastDIB decoded, dest;
+          MakeRandom(decoded, picture.w, picture.h, bpp, seed++);
+          MakeRandom(dest, size.w, size.h, 32, seed++);
+          ExpectSameInBands(GetParam(), dest,
+                            [&](TFastDIB& out, TBandPool* pool) { FillPicture(decoded, orientation, out, pool); });
+        }
 }
 
 TEST_P(Bands, CrossBlendAndDissolveInBandsMatchTheReference) {
