@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 
 #include "bench/BenchTable.h"
 #include "bench/Operations.h"
+#include "imaging/BandPool.h"
 #include "imaging/FillPicture.h"
 #include "imaging/PictureLoader.h"
 #include "imaging/UserPicture.h"
@@ -116,11 +118,40 @@ void AddOwnPhotoFile(const TScreen& screen, const char* label, const char* file,
       nullptr);
 }
 
+// The fill alone (orient, crop and stretch) of a 12 MP JPEG decoded as the show decodes it,
+// on the calling thread, or in the bands of a pool of `threads` as the picture worker fills.
+void AddFill(const TScreen& screen, int threads) {
+  const std::string label = threads == 0 ? "12 MP JPEG: orient + fill only"
+                                         : "12 MP JPEG: orient + fill only, " + std::to_string(threads) + " threads";
+  AddRow(
+      "Own photos", label, screen,
+      [=](benchmark::State& state) {
+        const std::vector<uint8_t>& file = Photo(4000, 3000);
+        TJpegFriend decoder;
+        TFastDIB decodeBuffer, dest;
+        dest.Allocate(screen.Width, screen.Height, 32);
+        const int orientation = JpegExifOrientation(file.data(), file.size());
+        decoder.LoadFromMemory(file.data(), file.size());
+        decoder.SetScaleDenominator(
+            ChooseDctScale(decoder.Width(), decoder.Height(), orientation, screen.Width, screen.Height));
+        decodeBuffer.LoadFromBitmapHandle(decoder.Bitmap());
+        std::unique_ptr<TBandPool> pool;
+        if (threads > 0) pool = std::make_unique<TBandPool>(threads);
+        for (auto _ : state) {
+          FillPicture(decodeBuffer, orientation, dest, pool.get());
+          benchmark::DoNotOptimize(dest.Bits());
+        }
+      },
+      nullptr);
+}
+
 }  // namespace
 
 void AddOwnPhotos() {
   for (const TScreen& screen : kScreens) {
     AddOwnPhoto(screen, "12 MP JPEG: decode + orient + fill", 4000, 3000, false);
+    AddFill(screen, 0);
+    AddFill(screen, 8);
     AddOwnPhoto(screen, "48 MP JPEG: decode + orient + fill", 8000, 6000, false);
     AddOwnPhoto(screen, "48 MP JPEG at full scale, for comparison", 8000, 6000, true);
     AddOwnPhotoFile(screen, "12 MP HEIC: decode + fill", "photo-12mp.heic", TPictureKind::Heic);

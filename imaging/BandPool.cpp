@@ -22,6 +22,9 @@ constexpr int32_t kMinBandRows = 16;
 // microseconds, never while nothing is drawn.
 constexpr int kPolls = 4000;
 
+// RunBehind's slices: each a few bands a thread, so that a frame that comes waits for little.
+constexpr int kBehindBandsPerThread = 1;
+
 void Pause() {
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
   _mm_pause();
@@ -104,7 +107,9 @@ void TBandPool::Work() {
 void TBandPool::Run(int32_t rows, const std::function<void(TRowBand)>& draw) {
   const int count = BandCount(rows);
   if (count == 0) return;
-  std::lock_guard<std::mutex> one(runLock_);
+  ++waiting_;
+  std::unique_lock<std::mutex> one(runLock_);
+  --waiting_;
   if (workers_.empty()) {
     // No thread to hand bands to: each in turn, here, as the workers would draw them.
     std::exception_ptr error;
@@ -118,6 +123,33 @@ void TBandPool::Run(int32_t rows, const std::function<void(TRowBand)>& draw) {
     if (error) std::rethrow_exception(error);
     return;
   }
+  RunLocked(count, rows, draw);
+}
+
+void TBandPool::RunBehind(int32_t rows, const std::function<void(TRowBand)>& draw) {
+  if (rows <= 0) return;
+  if (workers_.empty()) {
+    Run(rows, draw);
+    return;
+  }
+  // Slices of whole bands of the split Run would choose; any split gives the same bytes.
+  const int count = BandCount(rows);
+  const int perSlice = std::min(count, threads_ * kBehindBandsPerThread);
+  for (int first = 0; first < count; first += perSlice) {
+    const int last = std::min(first + perSlice, count);
+    const int32_t begin = static_cast<int32_t>(int64_t{rows} * first / count);
+    const int32_t end = static_cast<int32_t>(int64_t{rows} * last / count);
+    const std::function<void(TRowBand)> slice = [&](TRowBand band) { draw({begin + band.Begin, begin + band.End}); };
+    std::unique_lock<std::mutex> one(runLock_, std::defer_lock);
+    if (waiting_.load() == 0 && one.try_lock()) {
+      RunLocked(std::min(last - first, end - begin), end - begin, slice);
+    } else {
+      draw({begin, end});
+    }
+  }
+}
+
+void TBandPool::RunLocked(int count, int32_t rows, const std::function<void(TRowBand)>& draw) {
   {
     std::lock_guard<std::mutex> hold(lock_);
     draw_ = &draw;
@@ -146,6 +178,14 @@ void RunInBands(TBandPool* pool, int32_t rows, const std::function<void(TRowBand
   if (rows <= 0) return;
   if (pool)
     pool->Run(rows, draw);
+  else
+    draw({0, rows});
+}
+
+void RunBehindInBands(TBandPool* pool, int32_t rows, const std::function<void(TRowBand)>& draw) {
+  if (rows <= 0) return;
+  if (pool)
+    pool->RunBehind(rows, draw);
   else
     draw({0, rows});
 }

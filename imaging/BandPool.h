@@ -51,7 +51,17 @@ class TBandPool {
   // has ended (the first one, when several throw). Runs one at a time: a second caller waits.
   void Run(int32_t rows, const std::function<void(TRowBand)>& draw);
 
+  // The same for a thread other than the one that draws the frames (the picture worker),
+  // which must never make a frame wait for long: the rows go in slices of a few bands, each
+  // on the pool's threads only when no run is under way or waiting for the pool, otherwise on
+  // the calling thread alone. A frame's Run thus waits at most for the bands of one slice
+  // already handed out. An exception of a band is rethrown once its slice has ended, and the
+  // rest of the rows are not drawn.
+  void RunBehind(int32_t rows, const std::function<void(TRowBand)>& draw);
+
  private:
+  // Run's work once runLock_ is held and there are workers.
+  void RunLocked(int count, int32_t rows, const std::function<void(TRowBand)>& draw);
   void Work();
   // Draws bands of the current run until none is left; true when this call drew the last.
   void DrawBands();
@@ -60,6 +70,8 @@ class TBandPool {
   int bands_;
   std::vector<std::thread> workers_;
   std::mutex runLock_;  // one run at a time
+  // Runs waiting for runLock_: RunBehind leaves the pool to them.
+  std::atomic<int> waiting_{0};
 
   std::mutex lock_;
   std::condition_variable wake_;  // a run has started, or the pool stops
@@ -79,5 +91,7 @@ class TBandPool {
 
 // draw over the rows in the pool's bands, or as one band of every row without a pool.
 void RunInBands(TBandPool* pool, int32_t rows, const std::function<void(TRowBand)>& draw);
+// The same through RunBehind.
+void RunBehindInBands(TBandPool* pool, int32_t rows, const std::function<void(TRowBand)>& draw);
 
 }  // namespace corvelle

@@ -98,6 +98,8 @@ class TFastDIB {
   //
   // Bilinear 16.16 stretch of this buffer (24 or 32 bits) into Dest, which keeps its size.
   void StretchBilinear(TFastDIB& dest, TBandPool* pool = nullptr) const;
+  // The same from a thread beside the one that draws the frames (TBandPool::RunBehind).
+  void StretchBilinearBehind(TFastDIB& dest, TBandPool* pool) const;
   // Filtered resampling of this 8-bit buffer into Dest, which keeps its size (filter 11:
   // Gaussian, radius 4).
   void Resample(TFastDIB& dest, int filter) const;

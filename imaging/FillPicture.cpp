@@ -75,7 +75,7 @@ int ChooseDctScale(int32_t width, int32_t height, int orientation, int32_t scree
   return 1;
 }
 
-void OrientCrop(const TFastDIB& src, int orientation, const TCropRect& crop, TFastDIB& dest) {
+void OrientCrop(const TFastDIB& src, int orientation, const TCropRect& crop, TFastDIB& dest, TBandPool* pool) {
   if (orientation < 1 || orientation > 8) orientation = kOrientationUpright;
   const int64_t width = src.Width(), height = src.AbsHeight();
   const int64_t uprightWidth = OrientationSwapsSides(orientation) ? height : width;
@@ -94,26 +94,29 @@ void OrientCrop(const TFastDIB& src, int orientation, const TCropRect& crop, TFa
     return storageRow * stride + sx * pixelBytes;
   };
   const uint8_t* bits = src.Bits();
-  for (int32_t y = 0; y < crop.Height; ++y) {
-    int64_t sx, sy, nx, ny;
-    StoredPosition(orientation, width, height, crop.Left, crop.Top + y, sx, sy);
-    StoredPosition(orientation, width, height, crop.Left + 1, crop.Top + y, nx, ny);
-    // One step to the right in the upright picture is one fixed step in storage; with a crop
-    // one pixel wide it is never taken.
-    const int64_t step = offset(nx, ny) - offset(sx, sy);
-    const uint8_t* s = bits + offset(sx, sy);
-    uint8_t* d = dest.Row(crop.Height - 1 - y);
-    for (int32_t x = 0; x < crop.Width; ++x, d += 4) {
-      d[0] = s[0];
-      d[1] = s[1];
-      d[2] = s[2];
-      d[3] = 0;
-      if (x + 1 < crop.Width) s += step;
+  // Each row of the crop from its own row or column of the picture.
+  RunBehindInBands(pool, crop.Height, [&](TRowBand rows) {
+    for (int32_t y = rows.Begin; y < rows.End; ++y) {
+      int64_t sx, sy, nx, ny;
+      StoredPosition(orientation, width, height, crop.Left, crop.Top + y, sx, sy);
+      StoredPosition(orientation, width, height, crop.Left + 1, crop.Top + y, nx, ny);
+      // One step to the right in the upright picture is one fixed step in storage; with a
+      // crop one pixel wide it is never taken.
+      const int64_t step = offset(nx, ny) - offset(sx, sy);
+      const uint8_t* s = bits + offset(sx, sy);
+      uint8_t* d = dest.Row(crop.Height - 1 - y);
+      for (int32_t x = 0; x < crop.Width; ++x, d += 4) {
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+        d[3] = 0;
+        if (x + 1 < crop.Width) s += step;
+      }
     }
-  }
+  });
 }
 
-void FillPicture(const TFastDIB& decoded, int orientation, TFastDIB& Dest) {
+void FillPicture(const TFastDIB& decoded, int orientation, TFastDIB& Dest, TBandPool* pool) {
   if (Dest.Width() <= 0 || Dest.AbsHeight() <= 0) return;
   const bool swaps = OrientationSwapsSides(orientation);
   const int32_t uprightWidth = swaps ? decoded.AbsHeight() : decoded.Width();
@@ -123,8 +126,8 @@ void FillPicture(const TFastDIB& decoded, int orientation, TFastDIB& Dest) {
   // The stretch's 16.16 steps need sides below 32768.
   if (crop.Width >= 32768 || crop.Height >= 32768) throw Exception("Picture too large to scale");
   TFastDIB cropped(Dest.Storage());
-  OrientCrop(decoded, orientation, crop, cropped);
-  cropped.StretchBilinear(Dest);
+  OrientCrop(decoded, orientation, crop, cropped, pool);
+  cropped.StretchBilinearBehind(Dest, pool);
 }
 
 }  // namespace corvelle

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "imaging/BandPool.h"
 #include "imaging/FastDIB.h"
 
 namespace corvelle {
@@ -29,10 +30,13 @@ int ChooseDctScale(int32_t width, int32_t height, int orientation, int32_t scree
 // Writes the part `crop` of src turned upright by orientation (1 to 8; anything else is 1)
 // into dest, which becomes crop.Width x crop.Height at 32 bits, bottom-up, its fourth bytes 0.
 // src has 24 or 32 bits per pixel; crop must lie inside the upright picture.
-void OrientCrop(const TFastDIB& src, int orientation, const TCropRect& crop, TFastDIB& dest);
+//
+// Given a pool, both draw their output rows in its bands through TBandPool::RunBehind, so
+// that the picture worker may fill while the frames are drawn; the bytes are the same.
+void OrientCrop(const TFastDIB& src, int orientation, const TCropRect& crop, TFastDIB& dest, TBandPool* pool = nullptr);
 
 // The whole way: the upright picture's FillCropRect for Dest's size, cut out by OrientCrop
 // and stretched over Dest with StretchBilinear. Dest keeps its size and 32 bits.
-void FillPicture(const TFastDIB& decoded, int orientation, TFastDIB& Dest);
+void FillPicture(const TFastDIB& decoded, int orientation, TFastDIB& Dest, TBandPool* pool = nullptr);
 
 }  // namespace corvelle

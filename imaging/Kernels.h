@@ -50,7 +50,7 @@ using TRotoZoomMaskedKernel = void(const TFastDIB& src, TFastDIB& dest, int32_t 
                                    int32_t cosFactor, bool smooth, const TMaskLevels& levels, TRowBand rows);
 using TCrossBlendKernel = void(TFastDIB& dest, const TFastDIB& a, const TFastDIB& b, int32_t weight, TRowBand rows);
 using TMaskDissolveKernel = void(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor,
-                                 int32_t threshold, TRowBand rows);
+                                 int32_t threshold, int32_t fromLevel, TRowBand rows);
 // The mask transition's frame with motion (MotionFrame.h).
 using TMotionFrameKernel = void(const TMotionFrame& frame, TRowBand rows);
 

@@ -10,20 +10,21 @@
 namespace corvelle {
 
 void MaskDissolveReference(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor,
-                           int32_t threshold, TRowBand rows) {
+                           int32_t threshold, int32_t fromLevel, TRowBand rows) {
   const int32_t a = threshold;
   for (int32_t y = rows.Begin; y < rows.End; ++y) {
     const uint8_t* m = mask.Row(y);
     const uint8_t* in = incoming.Row(y);
     uint8_t* out = dest.Row(y);
     for (int32_t x = 0; x < dest.Width(); ++x, in += 4, out += 4) {
-      DissolvePixel(out, in, m[x] ^ maskXor, a);
+      const int32_t b = m[x] ^ maskXor;
+      if (b >= fromLevel) DissolvePixel(out, in, b, a);
     }
   }
 }
 
 void MaskDissolve(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor, int32_t threshold,
-                  TBandPool* pool) {
+                  TBandPool* pool, int32_t fromLevel) {
   const bool sameSize = incoming.Width() == dest.Width() && mask.Width() == dest.Width() &&
                         incoming.AbsHeight() == dest.AbsHeight() && mask.AbsHeight() == dest.AbsHeight();
   if (!sameSize) throw Exception("The dissolve needs a frame, a picture and a mask of one size");
@@ -34,8 +35,9 @@ void MaskDissolve(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask
   // below -32 leaves every pixel alone, so the kernels see thresholds in -32..256 only (and
   // never form threshold + 32 beyond the 32-bit range).
   const int32_t a = std::clamp(threshold, -32, 256);
+  const int32_t from = std::clamp(fromLevel, 0, 256);
   TMaskDissolveKernel* const kernel = Kernels().MaskDissolve;
-  RunInBands(pool, dest.AbsHeight(), [&](TRowBand rows) { kernel(dest, incoming, mask, maskXor, a, rows); });
+  RunInBands(pool, dest.AbsHeight(), [&](TRowBand rows) { kernel(dest, incoming, mask, maskXor, a, from, rows); });
 }
 
 }  // namespace corvelle

@@ -25,9 +25,10 @@ inline void DissolvePixel(uint8_t* out, const uint8_t* in, int32_t b, int32_t a)
 }
 
 // Mixes `incoming` into `dest` along `mask` at the given threshold (see
-// MaskDissolveReference), in the bands of `pool` when given. Dest and incoming must be 32-bit
-// and the mask 8-bit, all of one size; otherwise Exception is raised and nothing is drawn.
+// MaskDissolveReference), in the bands of `pool` when given; pixels whose level is below
+// fromLevel are left alone. Dest and incoming must be 32-bit and the mask 8-bit, all of one
+// size; otherwise Exception is raised and nothing is drawn.
 void MaskDissolve(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor, int32_t threshold,
-                  TBandPool* pool = nullptr);
+                  TBandPool* pool = nullptr, int32_t fromLevel = 0);
 
 }  // namespace corvelle

@@ -7,6 +7,13 @@
 #include "imaging/RotoZoomSpans.h"
 
 namespace corvelle {
+namespace {
+
+// Rows that the fused frame draws and dissolves in one go: at 4K eight rows of the four
+// buffers it touches are about half a megabyte.
+constexpr int32_t kFusedRows = 8;
+
+}  // namespace
 
 void DrawRotoZoomMasked(const TFastDIB& src, TFastDIB& dest, const TRotoZoomCall& call, const TMaskLevels& levels,
                         TBandPool* pool) {
@@ -74,23 +81,34 @@ void MotionFrameReference(const TMotionFrame& f, TRowBand rows) {
   };
   draw(*f.Source, *f.Dest, f.Outgoing);
   draw(*f.Target, *f.Moved, f.Incoming);
-  reference.MaskDissolve(*f.Dest, *f.Moved, *f.Mask, f.MaskXor, f.Threshold, rows);
+  reference.MaskDissolve(*f.Dest, *f.Moved, *f.Mask, f.MaskXor, f.Threshold, 0, rows);
 }
 
 void FusedMotionFrame(TRotoZoomMaskedKernel* masked, TMaskDissolveKernel* dissolve, const TMotionFrame& f,
                       TRowBand rows) {
   const int32_t a = f.Threshold;
   // Levels below a take the incoming colour outright, levels from a + 32 keep the outgoing
-  // picture; the dissolve reads Moved below a + 32 only.
+  // picture; the dissolve reads Moved below a + 32 only, and from `direct` on only: below it
+  // Dest holds Moved's history, and the incoming picture is drawn into Dest alone, one write
+  // a pixel.
   const int32_t needed = std::min(a + 32, 256);
+  const int32_t direct = std::clamp(f.DestBelow, 0, std::max(a, 0));
   const TRotoZoomCall& out = f.Outgoing;
   const TRotoZoomCall& in = f.Incoming;
-  masked(*f.Source, *f.Dest, out.Cx, out.Cy, out.Sine, out.Cosine, out.Smooth, {f.Mask, f.MaskXor, a, 256}, rows);
-  masked(*f.Target, *f.Moved, in.Cx, in.Cy, in.Sine, in.Cosine, in.Smooth, {f.Mask, f.MaskXor, 0, needed}, rows);
-  // Pixels read for the first time hold what the skipped draws would have left there.
-  if (needed > f.KeptBelow)
-    RestoreUndrawnRows(*f.Target, *f.Moved, &in, *f.Earlier, {f.Mask, f.MaskXor, f.KeptBelow, needed}, rows);
-  dissolve(*f.Dest, *f.Moved, *f.Mask, f.MaskXor, a, rows);
+  // The band's rows a few at a time, so that what the draws write is still in the cache when
+  // the dissolve reads it; every row is drawn from its inputs alone, whatever the split.
+  for (int32_t y = rows.Begin; y < rows.End; y += kFusedRows) {
+    const TRowBand part{y, std::min(y + kFusedRows, rows.End)};
+    masked(*f.Source, *f.Dest, out.Cx, out.Cy, out.Sine, out.Cosine, out.Smooth, {f.Mask, f.MaskXor, a, 256}, part);
+    if (direct > 0)
+      masked(*f.Target, *f.Dest, in.Cx, in.Cy, in.Sine, in.Cosine, in.Smooth, {f.Mask, f.MaskXor, 0, direct}, part);
+    masked(*f.Target, *f.Moved, in.Cx, in.Cy, in.Sine, in.Cosine, in.Smooth, {f.Mask, f.MaskXor, direct, needed}, part);
+    // Pixels read for the first time hold what the skipped draws would have left there.
+    const int32_t kept = std::max(f.KeptBelow, direct);
+    if (needed > kept)
+      RestoreUndrawnRows(*f.Target, *f.Moved, &in, *f.Earlier, {f.Mask, f.MaskXor, kept, needed}, part);
+    dissolve(*f.Dest, *f.Moved, *f.Mask, f.MaskXor, a, direct, part);
+  }
 }
 
 void DrawMotionFrame(TMotionFrameKernel* kernel, const TMotionFrame& frame, TBandPool* pool) {

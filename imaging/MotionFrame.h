@@ -43,13 +43,16 @@ bool UniformFourthByte(const TFastDIB& dib, uint8_t& value);
 // Dest's size (Mask 8 bits, the others 32), none empty; the threshold in -32..256.
 //
 // MovedTarget's history: the earlier frames' draws of Target (in order), and the levels
-// below KeptBelow, where Moved holds what every earlier draw left there. The fused frame
+// from DestBelow to below KeptBelow, where Moved holds what every earlier draw left there.
+// Below DestBelow (at most Threshold) an earlier frame has already copied Moved's colour
+// into Dest, so Dest holds that history there: the fused frame draws Target straight into
+// Dest at those levels, and Moved is neither read nor kept there any more. From DestBelow it
 // reads and keeps Moved only below Threshold + 32, where the dissolve reads it, and gives the
 // levels it reads for the first time what the earlier draws would have left (the caller then
-// raises KeptBelow to Threshold + 32 and adds Incoming to the history). Dest equals the
-// reference's as long as the fourth bytes of Source and Dest cannot tell the frames apart
-// (all one value), since the fused frame copies the incoming colour without drawing the
-// outgoing picture first.
+// raises KeptBelow to Threshold + 32 and DestBelow to Threshold, and adds Incoming to the
+// history). Dest equals the reference's as long as the fourth bytes of Source, Target and
+// Dest cannot tell the frames apart (all one value), since the fused frame draws the incoming
+// picture without drawing the outgoing one first.
 struct TMotionFrame {
   const TFastDIB* Source;
   const TFastDIB* Target;
@@ -61,6 +64,7 @@ struct TMotionFrame {
   TRotoZoomCall Outgoing, Incoming;
   const std::vector<TRotoZoomCall>* Earlier;
   int32_t KeptBelow;
+  int32_t DestBelow;
 };
 
 // The unfused frame: both pictures drawn whole by the reference draws, then the reference

@@ -94,4 +94,10 @@ void TFastDIB::StretchBilinear(TFastDIB& dest, TBandPool* pool) const {
   RunInBands(this == &dest ? nullptr : pool, dest.AbsHeight(), [&](TRowBand rows) { kernel(*this, dest, rows); });
 }
 
+void TFastDIB::StretchBilinearBehind(TFastDIB& dest, TBandPool* pool) const {
+  if (!StretchArguments(*this, dest)) return;
+  TStretchKernel* const kernel = Kernels().StretchBilinear;
+  RunBehindInBands(this == &dest ? nullptr : pool, dest.AbsHeight(), [&](TRowBand rows) { kernel(*this, dest, rows); });
+}
+
 }  // namespace corvelle

@@ -119,9 +119,10 @@ void CrossBlendReference(TFastDIB& dest, const TFastDIB& a, const TFastDIB& b, i
 
 // One frame: with b = mask ^ maskXor, pixels with b < threshold take incoming's colour, those
 // with b < threshold + 32 blend towards it by (threshold - b + 32) / 32 from their current
-// value, the rest stay; the fourth byte is never written. Dest and incoming 32 bits per
-// pixel, mask 8 bits, all of one size, not empty; the rows `rows` are drawn.
+// value, the rest stay; the fourth byte is never written. Pixels with b < fromLevel (0..256)
+// stay as well. Dest and incoming 32 bits per pixel, mask 8 bits, all of one size, not
+// empty; the rows `rows` are drawn.
 void MaskDissolveReference(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor,
-                           int32_t threshold, TRowBand rows);
+                           int32_t threshold, int32_t fromLevel, TRowBand rows);
 
 }  // namespace corvelle

@@ -50,7 +50,7 @@ TPictureKind PictureKindOfName(const std::wstring& name) {
 }
 
 void LoadUserPicture(const uint8_t* data, size_t size, TPictureKind kind, TFastDIB& Dest, TJpegFriend& decoder,
-                     TFastDIB& decodeBuffer, const TDecodeControl& control) {
+                     TFastDIB& decodeBuffer, const TDecodeControl& control, TBandPool* pool) {
   if (control.Cancelled()) throw TDecodeAbandoned();
   if (!data || size == 0) throw Exception("Empty picture file");
   int orientation = kOrientationUpright;
@@ -86,7 +86,7 @@ void LoadUserPicture(const uint8_t* data, size_t size, TPictureKind kind, TFastD
     throw Exception("Not a picture file");
   }
   ThrowIfCancelled(control);
-  FillPicture(decodeBuffer, orientation, Dest);
+  FillPicture(decodeBuffer, orientation, Dest, pool);
 }
 
 }  // namespace corvelle

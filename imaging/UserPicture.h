@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "imaging/BandPool.h"
 #include "imaging/FastDIB.h"
 #include "imaging/formats/DecodeLimits.h"
 #include "imaging/formats/JpegDecoder.h"
@@ -30,8 +31,9 @@ TPictureKind PictureKindOfName(const std::wstring& name);
 // decodeBuffer are the show's, reused; the decoder is back at its built-in pictures' settings
 // afterwards (full scale, 236 grey levels). Any failure raises Exception and leaves Dest as
 // it was; control's flag, once set, stops the decode with TDecodeAbandoned (DecodeLimits.h).
-// With a decoder and buffers of Memory storage no Win32 object is touched.
+// With a decoder and buffers of Memory storage no Win32 object is touched. Given a pool, the
+// fill draws in its bands (FillPicture.h); the decode stays on the calling thread.
 void LoadUserPicture(const uint8_t* data, size_t size, TPictureKind kind, TFastDIB& Dest, TJpegFriend& decoder,
-                     TFastDIB& decodeBuffer, const TDecodeControl& control = {});
+                     TFastDIB& decodeBuffer, const TDecodeControl& control = {}, TBandPool* pool = nullptr);
 
 }  // namespace corvelle

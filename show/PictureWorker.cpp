@@ -8,8 +8,8 @@
 
 namespace corvelle {
 
-TPictureWorker::TPictureWorker(TFileSystem& files, std::function<void()> onReady)
-    : files_(files), onReady_(std::move(onReady)), thread_([this] { Run(); }) {}
+TPictureWorker::TPictureWorker(TFileSystem& files, std::function<void()> onReady, TBandPool* bands)
+    : files_(files), onReady_(std::move(onReady)), bands_(bands), thread_([this] { Run(); }) {}
 
 TPictureWorker::~TPictureWorker() {
   Stop();
@@ -68,7 +68,7 @@ std::unique_ptr<TPictureWorker::TResult> TPictureWorker::Load(const TRequest& re
     }
     result->Picture.Allocate(request.Width, request.Height, 32);
     LoadUserPicture(data.data(), data.size(), PictureKindOfName(request.Path), result->Picture, decoder_, decodeBuffer_,
-                    TDecodeControl{&cancel_});
+                    TDecodeControl{&cancel_}, bands_);
     result->Loaded = true;
   } catch (const std::exception&) {
     // Unreadable, undecodable, too large, out of memory, or abandoned: not shown.

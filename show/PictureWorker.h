@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "imaging/BandPool.h"
 #include "imaging/FastDIB.h"
 #include "imaging/UserPicture.h"
 #include "imaging/formats/JpegDecoder.h"
@@ -41,8 +42,10 @@ class TPictureWorker {
   };
 
   // onReady runs on the worker's thread after each load that was not abandoned; it should do
-  // no more than post a message to the UI thread.
-  TPictureWorker(TFileSystem& files, std::function<void()> onReady);
+  // no more than post a message to the UI thread. Given the show's pool (which must outlive
+  // the worker), the fill draws in its bands through TBandPool::RunBehind, which leaves the
+  // pool to the frames whenever they want it; the decode stays on the worker's thread.
+  TPictureWorker(TFileSystem& files, std::function<void()> onReady, TBandPool* bands = nullptr);
   // Stops the thread, abandoning a load under way, and joins it.
   ~TPictureWorker();
   TPictureWorker(const TPictureWorker&) = delete;
@@ -72,6 +75,7 @@ class TPictureWorker {
 
   TFileSystem& files_;
   std::function<void()> onReady_;
+  TBandPool* bands_;
   // The thread's own: the decoder and its work buffer, reused from file to file.
   TJpegFriend decoder_{TDibStorage::Memory};
   TFastDIB decodeBuffer_{TDibStorage::Memory};

@@ -130,8 +130,9 @@ void TfmSlideShow::FormCanResize(TObject*, int32_t& NewWidth, int32_t& NewHeight
   ToPicture.CopyFrom(EffectFrame, false);
   if (PictureList) {
     const HWND window = Handle();
-    PictureWorker = std::make_unique<TPictureWorker>(PlatformFileSystem(),
-                                                     [window] { PostMessageW(window, WM_PICTURE_READY, 0, 0); });
+    // The worker is destroyed, and so joined, before the pool.
+    PictureWorker = std::make_unique<TPictureWorker>(
+        PlatformFileSystem(), [window] { PostMessageW(window, WM_PICTURE_READY, 0, 0); }, Bands.get());
   }
   // Nothing is loaded inside the size notification: the window first comes up, black, with
   // the input rule in force, and the show starts from the posted message.

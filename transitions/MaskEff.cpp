@@ -32,10 +32,14 @@ void TMaskEff::Start() {
   MovedTarget.CopyFrom(Buffer(Dest), false);
   PrepareMask();
   InitMotion();
-  uint8_t sourceAlpha = 0, destAlpha = 0;
+  uint8_t sourceAlpha = 0, targetAlpha = 0, destAlpha = 0;
   // A band of the frame reads Source and Target anywhere while others write Dest.
   fuse_ = Rotozoom && Source && Target && Source != Dest && Target != Dest && UniformFourthByte(*Source, sourceAlpha) &&
-          UniformFourthByte(*Dest, destAlpha) && sourceAlpha == destAlpha;
+          UniformFourthByte(*Target, targetAlpha) && UniformFourthByte(*Dest, destAlpha) && sourceAlpha == destAlpha &&
+          targetAlpha == destAlpha;
+  keptBelow_ = 0;
+  destBelow_ = 0;
+  incomingDraws_.clear();
   frameKernel_ = Kernels().MotionFrame;
   TTransitionEffect::Start();
 }

@@ -46,8 +46,10 @@ void TMaskEff::StopFusing() {
   // The unfused frames read MovedTarget wherever the dissolve needs it: the pixels that no
   // fused frame kept get what the skipped draws would have left there.
   const bool sameSize = Target && Mask.Width() == MovedTarget.Width() && Mask.AbsHeight() == MovedTarget.AbsHeight();
-  if (sameSize && Mask.Bpp() == 8 && MovedTarget.Bpp() == 32)
+  if (sameSize && Mask.Bpp() == 8 && MovedTarget.Bpp() == 32) {
+    RestoreUndrawn(*Target, MovedTarget, nullptr, incomingDraws_, {&Mask, MaskXor, 0, destBelow_}, Bands);
     RestoreUndrawn(*Target, MovedTarget, nullptr, incomingDraws_, {&Mask, MaskXor, keptBelow_, 256}, Bands);
+  }
 }
 
 bool TMaskEff::StepFused() {
@@ -70,6 +72,9 @@ bool TMaskEff::StepFused() {
   } catch (...) {
     return false;
   }
+  // Dest holds MovedTarget's history below destBelow_ only as long as the threshold never
+  // goes back.
+  if (a < destBelow_) return false;
   const int32_t cx = dest.Width() / 2, cy = dest.Height() / 2;
 
   const TRotoZoomFactors outgoing = RotoZoomFactors(SourceAngle, SourceZoom, 2);
@@ -88,10 +93,12 @@ bool TMaskEff::StepFused() {
 
   DrawMotionFrame(frameKernel_,
                   {&source, &target, &dest, &MovedTarget, &Mask, MaskXor, a, outgoingCall, incomingCall,
-                   &incomingDraws_, keptBelow_},
+                   &incomingDraws_, keptBelow_, destBelow_},
                   Bands);
-  // The dissolve has read MovedTarget below a + 32: kept current from now on.
+  // The dissolve has read MovedTarget below a + 32: kept current from now on. Below a, Dest
+  // has its colour: the next frames draw there into Dest only.
   keptBelow_ = std::max(keptBelow_, std::min(a + 32, 256));
+  destBelow_ = a;
   incomingDraws_.push_back(incomingCall);
 
   TargetZoom = static_cast<float>(TargetZoom - static_cast<long double>(TargetZoomStep));

@@ -132,13 +132,14 @@ class TMaskEff : public TTransitionEffect {
   void StopFusing();
 
   // Chosen by Start: the motion frame of the kernel table in use, drawn as long as the buffers
-  // allow it and the fourth bytes of Dest cannot tell the frames apart (Source's are all one
-  // value, and Dest's the same), since the dissolve never writes them where the fused frame
-  // does not draw the outgoing picture.
+  // allow it and the fourth bytes of Dest cannot tell the frames apart (Source's and Target's
+  // are all one value, and Dest's the same), since the dissolve never writes them where the
+  // fused frame draws the incoming picture instead of the outgoing one.
   bool fuse_ = false;
   TMotionFrameKernel* frameKernel_ = nullptr;
   std::vector<TRotoZoomCall> incomingDraws_;  // the fused frames' draws of Target, in order
   int32_t keptBelow_ = 0;                     // levels below this: MovedTarget kept current
+  int32_t destBelow_ = 0;                     // levels below this: Dest holds MovedTarget's colour
 };
 
 // Frames of a mask transition: 192 - Round(speed x 18.5), ties to even. Any stored speed is

@@ -28,11 +28,15 @@ namespace {  // one copy per instruction set, see above
 
 // Blend::Copy(out, in) gives sixteen pixels of out the colour bytes of in;
 // Blend::Mix(out, in, t) moves them towards in by their weights t (one byte a pixel, 0..32).
+// Levels below fromLevel (0..256) get the weight 0 as well.
 template <typename Blend>
 void DissolveRows(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor, int32_t threshold,
-                  TRowBand rows) {
-  const int32_t a = threshold;  // -32..256
-  if (a <= -32) return;         // nothing reaches the band
+                  int32_t fromLevel, TRowBand rows) {
+  const int32_t a = threshold;               // -32..256
+  if (a <= -32 || fromLevel >= 256) return;  // nothing reaches the band
+  const bool bounded = fromLevel > 0;
+  // b >= fromLevel exactly where fromLevel - b saturates to 0.
+  const __m128i from = _mm_set1_epi8(static_cast<char>(bounded ? fromLevel : 0));
   // b - a saturated at 0 is a saturating add of -a below 0 and a saturating subtraction of a
   // (at most 255) otherwise.
   const bool negative = a < 0;
@@ -49,7 +53,8 @@ void DissolveRows(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask
     for (; x + 16 <= width; x += 16) {
       const __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x)), xorValue);
       const __m128i above = negative ? _mm_adds_epu8(b, level) : _mm_subs_epu8(b, level);
-      const __m128i t = _mm_sub_epi8(full, _mm_min_epu8(above, full));
+      __m128i t = _mm_sub_epi8(full, _mm_min_epu8(above, full));
+      if (bounded) t = _mm_and_si128(t, _mm_cmpeq_epi8(_mm_subs_epu8(from, b), zero));
       if (_mm_movemask_epi8(_mm_cmpeq_epi8(t, zero)) == 0xFFFF) continue;
       uint8_t* o = out + size_t{4} * static_cast<uint32_t>(x);
       const uint8_t* i = in + size_t{4} * static_cast<uint32_t>(x);
@@ -58,9 +63,11 @@ void DissolveRows(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask
       else
         Blend::Mix(o, i, t);
     }
-    for (; x < width; ++x)
-      DissolvePixel(out + size_t{4} * static_cast<uint32_t>(x), in + size_t{4} * static_cast<uint32_t>(x),
-                    m[x] ^ maskXor, a);
+    for (; x < width; ++x) {
+      const int32_t b = m[x] ^ maskXor;
+      if (b >= fromLevel)
+        DissolvePixel(out + size_t{4} * static_cast<uint32_t>(x), in + size_t{4} * static_cast<uint32_t>(x), b, a);
+    }
   }
 }
 

@@ -58,8 +58,8 @@ struct TAvx2Blend {
 }  // namespace
 
 void MaskDissolveAvx2(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor,
-                      int32_t threshold, TRowBand rows) {
-  DissolveRows<TAvx2Blend>(dest, incoming, mask, maskXor, threshold, rows);
+                      int32_t threshold, int32_t fromLevel, TRowBand rows) {
+  DissolveRows<TAvx2Blend>(dest, incoming, mask, maskXor, threshold, fromLevel, rows);
 }
 
 }  // namespace corvelle

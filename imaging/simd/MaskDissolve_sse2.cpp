@@ -57,8 +57,8 @@ struct TSse2Blend {
 }  // namespace
 
 void MaskDissolveSse2(TFastDIB& dest, const TFastDIB& incoming, const TFastDIB& mask, uint8_t maskXor,
-                      int32_t threshold, TRowBand rows) {
-  DissolveRows<TSse2Blend>(dest, incoming, mask, maskXor, threshold, rows);
+                      int32_t threshold, int32_t fromLevel, TRowBand rows) {
+  DissolveRows<TSse2Blend>(dest, incoming, mask, maskXor, threshold, fromLevel, rows);
 }
 
 }  // namespace corvelle

@@ -3,6 +3,7 @@
 // load and ends the thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -10,9 +11,11 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "imaging/BandPool.h"
 #include "imaging/UserPicture.h"
 #include "show/PictureWorker.h"
 #include "tests/shared/TestImages.h"
@@ -135,6 +138,34 @@ TEST(PictureWorker, HandsOverThePictureFilledToTheSizeAskedOnceItIsDone) {
               LoadedHere(c.file, PictureKindOfName(c.path), c.width, c.height));
   }
   EXPECT_EQ(ready.Count(), loads) << "one signal per load";
+}
+
+// With the show's pool, which frames drawn on another thread keep busy meanwhile, the fill
+// goes in its bands and gives the same bytes.
+TEST(PictureWorker, FillsInTheBandsOfThePoolThatDrawsTheFrames) {
+  TFakeFiles files;
+  const std::vector<uint8_t> jpeg = ReadFixture("colour-420.jpg");
+  files.Files[L"/p/a.jpg"] = jpeg;
+  TBandPool pool(4);
+  std::atomic<bool> stop{false};
+  std::thread frames([&] {
+    while (!stop) pool.Run(100, [](TRowBand) {});
+  });
+  TReadySignal ready;
+  TPictureWorker worker(files, ready.Callback(), &pool);
+  int loads = 0;
+  const struct { int32_t w, h; } sizes[] = {{40, 30}, {17, 61}, {333, 7}};
+  for (const auto& size : sizes) {
+    worker.Request(L"/p/a.jpg", size.w, size.h);
+    ASSERT_TRUE(ready.WaitFor(++loads));
+    const auto result = worker.Take();
+    ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(result->Loaded);
+    EXPECT_EQ(testutil::StorageBytes(result->Picture), LoadedHere(jpeg, TPictureKind::Jpeg, size.w, size.h))
+        << size.w << "x" << size.h;
+  }
+  stop = true;
+  frames.join();
 }
 
 TEST(PictureWorker, AFileThatCannotBeShownIsReportedAsNotLoaded) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <ostream>
@@ -120,6 +122,89 @@ TEST(BandPool, RunsAfterEachOtherEachDrawEveryRow) {
     ASSERT_EQ(rows, 97) << "run " << run;
   }
   EXPECT_LE(threads.size(), 4u);
+}
+
+// RunBehind: every row once, in bands that meet, whatever the pool and the rows.
+TEST(BandPool, RunBehindDrawsEveryRowOnce) {
+  const struct {
+    int threads, bands;
+    int32_t rows;
+  } cases[] = {{1, 0, 50}, {4, 0, 2160}, {4, 7, 7}, {3, 7, 100}, {2, 1 << 30, 13}, {8, 0, 5}, {4, 3, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.bands << " bands, " << c.rows << " rows");
+    TBandPool pool(c.threads, c.bands);
+    std::vector<std::atomic<int>> drawn(static_cast<size_t>(c.rows));
+    RunBehindInBands(&pool, c.rows, [&](TRowBand band) {
+      EXPECT_LT(band.Begin, band.End);
+      for (int32_t y = band.Begin; y < band.End; ++y) ++drawn[static_cast<size_t>(y)];
+    });
+    for (int32_t y = 0; y < c.rows; ++y) ASSERT_EQ(drawn[static_cast<size_t>(y)], 1) << "row " << y;
+  }
+}
+
+// The picture worker's fill never waits for a frame: while a run holds the pool (its band
+// waits here for the fill to end), RunBehind draws every row on its own thread.
+TEST(BandPool, RunBehindDrawsOnItsOwnThreadWhileARunHoldsThePool) {
+  TBandPool pool(3, 1);
+  std::mutex lock;
+  std::condition_variable changed;
+  bool frameStarted = false, fillDone = false;
+  std::thread frame([&] {
+    pool.Run(10, [&](TRowBand) {
+      std::unique_lock<std::mutex> hold(lock);
+      frameStarted = true;
+      changed.notify_all();
+      // Bounded, so that a fill that does wait fails the test instead of hanging it.
+      changed.wait_for(hold, std::chrono::seconds(20), [&] { return fillDone; });
+    });
+  });
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [&] { return frameStarted; });
+  }
+  const std::thread::id self = std::this_thread::get_id();
+  int32_t rows = 0;
+  pool.RunBehind(40, [&](TRowBand band) {
+    EXPECT_EQ(std::this_thread::get_id(), self);
+    rows += band.End - band.Begin;
+  });
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    fillDone = true;
+  }
+  changed.notify_all();
+  frame.join();
+  EXPECT_EQ(rows, 40);
+}
+
+// Frames drawn one after the other on one thread and fills on another share the pool: every
+// run of either draws each of its rows once, and an error of a fill's band reaches its caller.
+TEST(BandPool, RunsAndRunsBehindFromTwoThreadsEachDrawEveryRow) {
+  TBandPool pool(4);
+  std::atomic<bool> stop{false};
+  std::atomic<int> badFrames{0};
+  std::thread frames([&] {
+    while (!stop) {
+      std::atomic<int32_t> rows{0};
+      pool.Run(97, [&](TRowBand band) { rows += band.End - band.Begin; });
+      if (rows != 97) ++badFrames;
+    }
+  });
+  for (int fill = 0; fill < 200; ++fill) {
+    std::vector<std::atomic<int>> drawn(301);
+    pool.RunBehind(301, [&](TRowBand band) {
+      for (int32_t y = band.Begin; y < band.End; ++y) ++drawn[static_cast<size_t>(y)];
+    });
+    for (size_t y = 0; y < drawn.size(); ++y) ASSERT_EQ(drawn[y], 1) << "fill " << fill << ", row " << y;
+  }
+  EXPECT_THROW(pool.RunBehind(301,
+                              [&](TRowBand band) {
+                                if (band.Begin <= 150 && 150 < band.End) throw std::runtime_error("band failed");
+                              }),
+               std::runtime_error);
+  stop = true;
+  frames.join();
+  EXPECT_EQ(badFrames, 0);
 }
 
 TEST(BandPool, RunInBandsWithoutAPoolDrawsOneBandOfEveryRow) {

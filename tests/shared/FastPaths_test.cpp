@@ -21,6 +21,7 @@
 #include "base/Exceptions.h"
 #include "imaging/BandPool.h"
 #include "imaging/FastDIB.h"
+#include "imaging/FillPicture.h"
 #include "imaging/Kernels.h"
 #include "imaging/MaskDissolve.h"
 #include "imaging/MotionFrame.h"
@@ -338,6 +339,10 @@ TEST_P(FastPaths, DissolveMatchesTheReferenceForEveryThresholdAndDirection) {
   std::vector<int32_t> thresholds;
   for (int32_t a = -40; a <= 260; ++a) thresholds.push_back(a);
   for (int32_t a : {1000, INT32_MAX - 31, INT32_MAX, INT32_MIN}) thresholds.push_back(a);
+  // The lowest level drawn, taken in turn with the thresholds (a prime count, so that each
+  // meets thresholds below, at and above it): none, some, all levels left alone.
+  const int32_t fromLevels[] = {0, 1, 37, 128, 200, 255, 256, 300, -5, 16, 129};
+  const size_t fromCount = std::size(fromLevels);
   uint32_t seed = 500;
   for (const TSize& size : sizes)
     for (TMaskKind kind : {TMaskKind::Random, TMaskKind::Ramp, TMaskKind::Blocks}) {
@@ -346,13 +351,42 @@ TEST_P(FastPaths, DissolveMatchesTheReferenceForEveryThresholdAndDirection) {
       MakeRandom(incoming, size.w, size.h, 32, seed++);
       MakeMask(mask, size.w, size.h, kind, seed++);
       for (uint8_t maskXor : {uint8_t{0}, uint8_t{255}, uint8_t{0x5A}})
-        for (int32_t threshold : thresholds) {
-          SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << ", mask kind " << static_cast<int>(kind)
-                                          << ", xor " << int{maskXor} << ", threshold " << threshold);
-          ExpectSameAsReference(GetParam(), dest,
-                                [&](TFastDIB& out) { MaskDissolve(out, incoming, mask, maskXor, threshold); });
+        for (size_t i = 0; i < thresholds.size(); ++i) {
+          const int32_t threshold = thresholds[i];
+          for (int32_t from : {int32_t{0}, fromLevels[(i + maskXor) % fromCount]}) {
+            SCOPED_TRACE(testing::Message()
+                         << size.w << "x" << size.h << ", mask kind " << static_cast<int>(kind) << ", xor "
+                         << int{maskXor} << ", threshold " << threshold << ", from level " << from);
+            ExpectSameAsReference(GetParam(), dest, [&](TFastDIB& out) {
+              MaskDissolve(out, incoming, mask, maskXor, threshold, nullptr, from);
+            });
+          }
         }
     }
+}
+
+// The dissolve from a level leaves the pixels below it as they were and draws every other one
+// as the whole dissolve draws it.
+TEST(Dissolve, FromALevelDrawsOnlyTheLevelsFromIt) {
+  TKernelScope scope(TKernelSet::Reference);
+  TFastDIB start, incoming, mask;
+  MakeRandom(start, 23, 7, 32, 520);
+  MakeRandom(incoming, 23, 7, 32, 521);
+  MakeMask(mask, 23, 7, TMaskKind::Ramp, 522);
+  const struct { int32_t threshold, from; } cases[] = {{100, 0}, {100, 90}, {100, 140}, {300, 256}, {50, 200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "threshold " << c.threshold << ", from level " << c.from);
+    TFastDIB whole, from;
+    whole.CopyFrom(start, true);
+    from.CopyFrom(start, true);
+    MaskDissolve(whole, incoming, mask, 0x5A, c.threshold);
+    MaskDissolve(from, incoming, mask, 0x5A, c.threshold, nullptr, c.from);
+    for (int32_t y = 0; y < 7; ++y)
+      for (int32_t x = 0; x < 23; ++x) {
+        const TFastDIB& expected = (mask.Row(y)[x] ^ 0x5A) >= c.from ? whole : start;
+        ASSERT_EQ(std::memcmp(from.Row(y) + 4 * x, expected.Row(y) + 4 * x, 4), 0) << x << "," << y;
+      }
+  }
 }
 
 // ---- The motion frame of the mask transition ------------------------------------------------
@@ -390,10 +424,14 @@ TEST_P(FastPaths, MaskedRotoZoomMatchesTheReference) {
 // A random picture whose fourth bytes are all `alpha`, as the show's pictures are (0).
 void MakePicture(TFastDIB& dib, int32_t w, int32_t h, uint32_t seed, int alpha) {
   MakeRandom(dib, w, h, 32, seed);
-  if (alpha < 0) return;
+  if (alpha == -1) return;
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) dib.Row(y)[4 * x + 3] = static_cast<uint8_t>(alpha);
 }
+
+// The fourth bytes of a transition's pictures other than one value for all (MakePicture's
+// alpha) or random (-1): Source's and Dest's all 77, Target's all 78.
+constexpr int kTargetApart = -2;
 
 // Every frame of one mask transition with motion, as drawn (the last one included), in the
 // bands of `pool` when given. From frame `resizedFrom` on (0: never) the outgoing picture is
@@ -402,9 +440,9 @@ std::vector<std::vector<uint8_t>> TransitionFrames(TKernelSet set, int speed, in
                                                    int alpha, int resizedFrom = 0, TBandPool* pool = nullptr) {
   TKernelScope scope(set);
   TFastDIB source, target, dest;
-  MakePicture(source, 61, 37, 900, alpha);
-  MakePicture(target, 61, 37, 901, alpha);
-  MakePicture(dest, 61, 37, 902, alpha);
+  MakePicture(source, 61, 37, 900, alpha == kTargetApart ? 77 : alpha);
+  MakePicture(target, 61, 37, 901, alpha == kTargetApart ? 78 : alpha);
+  MakePicture(dest, 61, 37, 902, alpha == kTargetApart ? 77 : alpha);
   TMaskEff effect(&dest, &source, &target);
   effect.Bands = pool;
   effect.SetDirection(reversed);
@@ -432,13 +470,14 @@ std::vector<std::vector<uint8_t>> TransitionFrames(TKernelSet set, int speed, in
 
 // Whole transitions: every frame of the fast motion frame equals the references' at every
 // speed, with every mask, in both directions, with and without smoothing; with fourth bytes
-// that differ the unfused frame is drawn, and equal as well.
+// that differ (within a picture, or the incoming picture's from the others') the unfused
+// frame is drawn, and equal as well.
 TEST_P(FastPaths, WholeMaskTransitionsWithMotionMatchTheReferenceFrameForFrame) {
   for (int speed = 0; speed <= 10; ++speed)
     for (int mask = 0; mask < static_cast<int>(kMaskNames.size()); ++mask)
       for (bool reversed : {false, true})
         for (bool smooth : {false, true})
-          for (int alpha : {0, 77, -1}) {
+          for (int alpha : {0, 77, -1, kTargetApart}) {
             if (alpha != 0 && (speed % 5 != 0 || mask != 0)) continue;
             SCOPED_TRACE(testing::Message() << "speed " << speed << ", mask " << kMaskNames[static_cast<size_t>(mask)]
                                             << (reversed ? ", reversed" : "") << (smooth ? ", smooth" : ", nearest")
@@ -587,6 +626,25 @@ TEST_P(Bands, StretchInBandsMatchesTheReference) {
       MakeRandom(dest, size.w, size.h, bpp, seed++);
       ExpectSameInBands(GetParam(), dest, [&](TFastDIB& out, TBandPool* pool) { src.StretchBilinear(out, pool); });
     }
+}
+
+// The fill of an own photograph: the crop turned upright and the stretch, from pictures of
+// both depths and every orientation, larger and smaller than the screen.
+TEST_P(Bands, FillInBandsMatchesTheReference) {
+  uint32_t seed = 1350;
+  const TSize pictures[] = {{23, 9}, {7, 31}, {1, 1}};
+  for (int bpp : {24, 32})
+    for (const TSize& picture : pictures)
+      for (const TSize& size : kBandSizes)
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+          SCOPED_TRACE(testing::Message() << picture.w << "x" << picture.h << " at " << bpp << " bits onto " << size.w
+                                          << "x" << size.h << ", orientation " << orientation);
+          TFastDIB decoded, dest;
+          MakeRandom(decoded, picture.w, picture.h, bpp, seed++);
+          MakeRandom(dest, size.w, size.h, 32, seed++);
+          ExpectSameInBands(GetParam(), dest,
+                            [&](TFastDIB& out, TBandPool* pool) { FillPicture(decoded, orientation, out, pool); });
+        }
 }
 
 TEST_P(Bands, CrossBlendAndDissolveInBandsMatchTheReference) {
