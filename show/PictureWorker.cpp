@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "show/Caption.h"
 
 namespace corvelle {
 
@@ -62,6 +63,10 @@ std::unique_ptr<TPictureWorker::TResult> TPictureWorker::Load(const TRequest& re
   try {
     std::vector<uint8_t> data;
     if (!files_.ReadFile(request.Path, kMaxPictureFileBytes, data)) throw Exception("Picture file not readable");
+    if (readDates_) {
+      result->Taken = DateTaken(data.data(), data.size());
+      if (!result->Taken) result->Taken = files_.ModifiedDate(request.Path);
+    }
     result->Picture.Allocate(request.Width, request.Height, 32);
     LoadUserPicture(data.data(), data.size(), PictureKindOfName(request.Path), result->Picture, decoder_, decodeBuffer_,
                     TDecodeControl{&cancel_});

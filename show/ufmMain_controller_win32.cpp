@@ -76,6 +76,7 @@ void TfmSlideShow::FormCanResize(TObject*, int32_t& NewWidth, int32_t& NewHeight
     const HWND window = Handle();
     PictureWorker = std::make_unique<TPictureWorker>(PlatformFileSystem(),
                                                      [window] { PostMessageW(window, WM_PICTURE_READY, 0, 0); });
+    PictureWorker->ReadDates(Settings.ShowCaption);
   }
   // Nothing is loaded inside the size notification: the window first comes up, black, with
   // the input rule in force, and the show starts from the posted message.
@@ -138,6 +139,7 @@ void TfmSlideShow::StartNextTransition() {
     CurrentPath = next->Path;
     if (PictureList) PictureList->Shown(next->Path);
     CurrentIndex = -1;  // no built-in picture is on screen
+    SetCaption(next.get());
   } else {
     do {
       NextIndex = Random(PictureCount);
@@ -155,12 +157,14 @@ void TfmSlideShow::StartNextTransition() {
         FirstChange = false;
         ToPicture.CopyFrom(FromPicture, true);
         EffectFrame.CopyFrom(FromPicture, true);
+        SetCaption(nullptr);
         PresentFrame();
       }
       throw;
     }
     CurrentIndex = NextIndex;
     CurrentPath.clear();
+    SetCaption(nullptr);
   }
   FirstChange = false;
   FolderFailures = 0;
