@@ -26,7 +26,7 @@ void TfmSlideShow::SetCaption(const TPictureWorker::TResult* ownPicture) {
     PictureCaption = {};
   } else if (ownPicture) {
     PictureCaption = OwnPictureCaption(ownPicture->Taken ? FormatCaptionDate(*ownPicture->Taken) : std::wstring(),
-                                FolderNameOf(ownPicture->Path));
+                                       FolderNameOf(ownPicture->Path));
   } else {
     PictureCaption = BuiltInPictureCaption(CurrentIndex);
   }
@@ -38,15 +38,14 @@ bool TfmSlideShow::BandShown() const {
 
 void TfmSlideShow::DrawCaption(std::optional<int32_t> clockLeft) {
   HDC dc = static_cast<HDC>(ScreenFrame.DC());
-  if (CaptionMargin < 0)
-    CaptionMargin = std::max(0, ClockMetrics.BoxWidth - Widest24HourTextWidth(ScreenFrame));
+  if (CaptionMargin < 0) CaptionMargin = std::max(0, ClockMetrics.BoxWidth - Widest24HourTextWidth(ScreenFrame));
   const TCaptionBox box = CaptionBox(ScreenFrame.Width(), ScreenFrame.Height(), CaptionMargin, clockLeft, ClockMetrics);
   if (box.Room() != FittedRoom) {
     FittedRoom = box.Room();
     FittedCaption = FitCaption(PictureCaption, FittedRoom, [dc](const std::wstring& text) {
       SIZE extent{};
       return GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &extent) ? int32_t{extent.cx}
-                                                                                              : int32_t{0};
+                                                                                            : int32_t{0};
     });
   }
   if (!FittedCaption.empty())

@@ -85,7 +85,7 @@ class CaptionE2E : public testing::Test {
     if (ownFolder) RegWriteString("PictureFolder", WindowsPath(folder_));
     if (!caption.empty())
       e2e::Run("wine reg add 'HKEY_CURRENT_USER\\Software\\CorvelleScrSaver' /v ShowCaption " + caption +
-          " /f >/dev/null 2>&1");
+               " /f >/dev/null 2>&1");
     auto show = std::make_unique<WineProcess>(std::vector<std::string>{ScrPath(), "/s"});
     EXPECT_TRUE(WaitForWindow(kShowWindow, 30s));
     Sleep(4s);
@@ -103,9 +103,9 @@ class CaptionE2E : public testing::Test {
 // in the lower left corner, in the band of the clock's scaled height, ending well before the
 // clock's room; everything else is the photograph exactly.
 TEST_F(CaptionE2E, AnOwnPhotographShowsTheDayItWasTakenAndItsFolder) {
-  const std::vector<uint8_t> photo = testutil::JpegWithExif(
-      ReadBytes(std::string(CORVELLE_SOURCE_DIR) + "/resources/photos/photo-03-honey-bee.jpg"),
-      testutil::TExifBuilder().Exif(0x9003, "2024:07:14 16:20:00").Tiff());
+  const std::vector<uint8_t> photo =
+      testutil::JpegWithExif(ReadBytes(std::string(CORVELLE_SOURCE_DIR) + "/resources/photos/photo-03-honey-bee.jpg"),
+                             testutil::TExifBuilder().Exif(0x9003, "2024:07:14 16:20:00").Tiff());
   WriteBytes(folder_ + "/bee.jpg", photo);
   auto show = StartShow(TSettings{}, "/t REG_DWORD /d 1", true);
   const Screenshot shot = TakeScreenshot();

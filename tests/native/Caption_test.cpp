@@ -119,8 +119,8 @@ TEST(DateTaken, FilesWithoutABlockOrCutShortAnywhereHaveNone) {
   // Every prefix of a whole file reads within its bytes (the sanitizers watch) and finds the
   // date only once the date's text is all there.
   const auto tiff = TExifBuilder().Exif(kDateTimeOriginal, "2024:07:14 09:30:00").Tiff();
-  for (const auto& file : {testutil::JpegWithExif(kJpegShell, tiff), testutil::PngWithExif(tiff),
-                           testutil::WebpWithExif(tiff, true)}) {
+  for (const auto& file :
+       {testutil::JpegWithExif(kJpegShell, tiff), testutil::PngWithExif(tiff), testutil::WebpWithExif(tiff, true)}) {
     const size_t whole = file.size();
     for (size_t n = 0; n < whole; ++n) {
       const std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<ptrdiff_t>(n));

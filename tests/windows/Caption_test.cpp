@@ -92,8 +92,7 @@ class CaptionShow : public testing::Test {
       clockLeft = at.X;
     }
     const HDC dc = static_cast<HDC>(model.DC());
-    const TCaptionBox box =
-        CaptionBox(w, h, std::max(0, m.BoxWidth - Widest24HourTextWidth(model)), clockLeft, m);
+    const TCaptionBox box = CaptionBox(w, h, std::max(0, m.BoxWidth - Widest24HourTextWidth(model)), clockLeft, m);
     const std::wstring text =
         FitCaption(form->PictureCaption, box.Room(), [dc](const std::wstring& t) { return WidthW(dc, t); });
     TextOutW(dc, box.Left, box.Top, text.data(), static_cast<int>(text.size()));
