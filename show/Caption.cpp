@@ -1,12 +1,14 @@
 #include "show/Caption.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwctype>
 #include <vector>
 
 #include "base/ResourceStream.h"
 #include "imaging/PictureLoader.h"
 #include "imaging/formats/ExifOrientation.h"
+#include "imaging/formats/HeifDecoder.h"
 
 namespace corvelle {
 namespace {
@@ -110,7 +112,13 @@ std::optional<int32_t> ParseExifOffset(std::string_view text) {
 }
 
 std::optional<TExifDateTime> ExifDateTimeOriginal(const uint8_t* data, size_t size) {
-  const auto tiff = FileExifTiff(data, size);
+  std::span<const uint8_t> tiff = FileExifTiff(data, size);
+  // HEIC and AVIF keep theirs in an item of the file's boxes, which libheif finds.
+  std::vector<uint8_t> heif;
+  if (tiff.empty() && size >= 12 && std::memcmp(data + 4, "ftyp", 4) == 0) {
+    heif = HeifExifTiff(data, size);
+    tiff = heif;
+  }
   if (tiff.empty()) return std::nullopt;
   const auto text = TiffAsciiValue(tiff, TTiffDirectory::Exif, kDateTimeOriginalTag);
   if (!text) return std::nullopt;

@@ -32,7 +32,8 @@ std::optional<TExifDateTime> ParseExifDateTime(std::string_view text);
 // An OffsetTimeOriginal text: a sign, hours up to 14 and minutes; none otherwise.
 std::optional<int32_t> ParseExifOffset(std::string_view text);
 
-// DateTimeOriginal of the EXIF directory of a file's EXIF block (JPEG, PNG, WebP, TIFF), with
+// DateTimeOriginal of the EXIF directory of a file's EXIF block (JPEG, PNG, WebP, TIFF, HEIC,
+// AVIF), with
 // OffsetTimeOriginal beside it; none when the file has none or it cannot be read.
 std::optional<TExifDateTime> ExifDateTimeOriginal(const uint8_t* data, size_t size);
 

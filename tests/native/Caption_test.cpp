@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "imaging/PictureLoader.h"
+#include "imaging/formats/ExifOrientation.h"
+#include "imaging/formats/HeifDecoder.h"
 #include "show/Caption.h"
 #include "tests/shared/ExifBlock.h"
 
@@ -131,6 +134,31 @@ TEST(DateTaken, FilesWithoutABlockOrCutShortAnywhereHaveNone) {
     }
     EXPECT_TRUE(DateTaken(file.data(), file.size()));
   }
+}
+
+std::vector<uint8_t> PhotoFixture(const std::string& name) {
+  std::ifstream in(std::string(CORVELLE_FIXTURES_DIR) + "/photo/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Files made by the formats' own tools: webpmux's EXIF chunk and the EXIF item that avifenc
+// writes are found where the orientation and the date are read from.
+TEST(DateTaken, TheBlocksOfRealWebpAndAvifFiles) {
+  const auto webp = PhotoFixture("webp-exif6.webp");
+  const auto webpTiff = WebpExifTiff(webp.data(), webp.size());
+  EXPECT_EQ(TiffOrientation(webpTiff.data(), webpTiff.size()), 6);
+  const auto avif = PhotoFixture("avif-irot270-exif6.avif");
+  const auto avifTiff = HeifExifTiff(avif.data(), avif.size());
+  EXPECT_EQ(TiffOrientation(avifTiff.data(), avifTiff.size()), 6);
+  EXPECT_FALSE(DateTaken(avif.data(), avif.size())) << "its block has no date";
+  const auto dated = PhotoFixture("avif-dated.avif");
+  EXPECT_EQ(DateTaken(dated.data(), dated.size()), (TCalendarDate{2021, 3, 9}));
+  const auto plain = PhotoFixture("heic-8bit.heic");
+  EXPECT_TRUE(HeifExifTiff(plain.data(), plain.size()).empty());
+  EXPECT_FALSE(DateTaken(plain.data(), plain.size()));
+  // Cut short: nothing, and nothing read beyond the bytes.
+  for (size_t n : {size_t{0}, size_t{12}, dated.size() / 2, dated.size() - 1})
+    EXPECT_FALSE(DateTaken(dated.data(), n)) << n;
 }
 
 TEST(FolderNameOf, TheFolderThatHoldsTheFile) {
