@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "show/CalendarDate.h"
 
 namespace corvelle {
 
@@ -35,6 +38,11 @@ class TFileSystem {
   virtual std::unique_ptr<TDirectoryReader> OpenDirectory(const std::wstring& path) = 0;
   // The whole file; false when it cannot be read, or is longer than maxBytes.
   virtual bool ReadFile(const std::wstring& path, size_t maxBytes, std::vector<uint8_t>& data) = 0;
+  // The local day on which the file was last written; none when it cannot be told.
+  virtual std::optional<TCalendarDate> ModifiedDate(const std::wstring& path) {
+    (void)path;
+    return std::nullopt;
+  }
   // The separator between a directory's path and an entry's name.
   virtual wchar_t Separator() const = 0;
 };

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cwchar>
 
 #include "show/FileSystem.h"
@@ -99,6 +100,12 @@ class TPosixFileSystem final : public TFileSystem {
     std::fclose(f);
     if (!ok) data.clear();
     return ok;
+  }
+  std::optional<TCalendarDate> ModifiedDate(const std::wstring& path) override {
+    struct stat st {};
+    std::tm local{};
+    if (stat(ToUtf8(path).c_str(), &st) != 0 || !localtime_r(&st.st_mtime, &local)) return std::nullopt;
+    return TCalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
   }
   wchar_t Separator() const override { return L'/'; }
 };

@@ -86,6 +86,15 @@ class TWin32FileSystem final : public TFileSystem {
     return ok;
   }
 
+  std::optional<TCalendarDate> ModifiedDate(const std::wstring& path) override {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    SYSTEMTIME utc{}, local{};
+    if (!GetFileAttributesExW(LongForm(path).c_str(), GetFileExInfoStandard, &data) ||
+        !FileTimeToSystemTime(&data.ftLastWriteTime, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+      return std::nullopt;
+    return TCalendarDate{local.wYear, local.wMonth, local.wDay};
+  }
+
   wchar_t Separator() const override { return L'\\'; }
 };
 

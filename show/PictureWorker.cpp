@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "show/Caption.h"
 
 namespace corvelle {
 
@@ -65,6 +66,10 @@ std::unique_ptr<TPictureWorker::TResult> TPictureWorker::Load(const TRequest& re
     if (!MonitorTakesPicture(request.Width, request.Height, HeaderShape(data.data(), data.size()), request.Refused)) {
       result->WrongShape = true;
       return result;
+    }
+    if (readDates_) {
+      result->Taken = DateTaken(data.data(), data.size());
+      if (!result->Taken) result->Taken = files_.ModifiedDate(request.Path);
     }
     result->Picture.Allocate(request.Width, request.Height, 32);
     LoadUserPicture(data.data(), data.size(), PictureKindOfName(request.Path), result->Picture, decoder_, decodeBuffer_,

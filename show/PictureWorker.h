@@ -24,6 +24,7 @@
 #include "imaging/FastDIB.h"
 #include "imaging/UserPicture.h"
 #include "imaging/formats/JpegDecoder.h"
+#include "show/CalendarDate.h"
 #include "show/FileSystem.h"
 #include "show/PictureShape.h"
 
@@ -39,6 +40,9 @@ class TPictureWorker {
     bool Loaded = false;                    // false: the file could not be read or shown
     bool WrongShape = false;                // not loaded: the monitor passed it over (PictureShape.h)
     TFastDIB Picture{TDibStorage::Memory};  // when loaded: filled to the size asked, 32 bits
+    // While dates are read: the day the photograph was taken (its EXIF DateTimeOriginal), else
+    // the day its file was last written; none when neither can be told.
+    std::optional<TCalendarDate> Taken;
   };
 
   // onReady runs on the worker's thread after each load that was not abandoned; it should do
@@ -63,6 +67,8 @@ class TPictureWorker {
   // `patience` (without one, as long as it takes). True when the thread has ended and is
   // joined; false when a load that cannot be interrupted still runs, and the thread with it.
   bool Stop(std::optional<std::chrono::milliseconds> patience = std::nullopt);
+  // Whether the loads asked for from now on read the picture's date too (for its caption).
+  void ReadDates(bool read) { readDates_ = read; }
 
  private:
   struct TRequest {
@@ -80,6 +86,7 @@ class TPictureWorker {
   TJpegFriend decoder_{TDibStorage::Memory};
   TFastDIB decodeBuffer_{TDibStorage::Memory};
   std::atomic<bool> cancel_{false};  // set by Stop: the load under way gives up
+  std::atomic<bool> readDates_{false};
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;   // a request, or the stop

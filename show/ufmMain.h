@@ -7,6 +7,7 @@
 //                                   transitions
 //   ufmMain_folder_win32.cpp        the user's own pictures, when a folder is chosen
 //   ufmMain_presentation_win32.cpp  a frame with the clock onto the window
+//   ufmMain_caption_win32.cpp       the caption in the lower left corner
 //   ufmMain_monitors_win32.cpp      the other monitors: black windows, or further shows of
 //                                   this class, one per monitor
 #pragma once
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "imaging/BandPool.h"
 #include "imaging/FastDIB.h"
 #include "imaging/formats/JpegDecoder.h"
+#include "show/Caption.h"
 #include "show/ClockLayout.h"
 #include "show/Monitors.h"
 #include "show/PictureList.h"
@@ -147,6 +150,10 @@ class TfmSlideShow : public TForm {
   void StopPictureWorker(std::chrono::milliseconds patience);
   // True when the folder's only usable picture is on screen and stays there.
   bool HoldsOnlyPicture();
+  // With ShowCaption: the caption of the picture coming in, an own one or the built-in
+  // CurrentIndex; empty otherwise.
+  TCaptionText PictureCaption;
+  void SetCaption(const TPictureWorker::TResult* ownPicture);
   // A new frame of EffectFrame, with the clock over it, onto the window.
   void PresentFrame();
   // While holding a picture: redraws the clock's band only when its text has changed.
@@ -191,6 +198,10 @@ class TfmSlideShow : public TForm {
   void StartTransition();
   // The draw pool of every show: the leader's.
   TBandPool* SharedBands() { return Leader ? Leader->Bands.get() : Bands.get(); }
+  // Whether the window shows ScreenFrame's band: the clock or the caption is drawn in it.
+  bool BandShown() const;
+  // The caption into ScreenFrame, up to the clock's text beginning at clockLeft (none: hidden).
+  void DrawCaption(std::optional<int32_t> clockLeft);
   // Draws through PresentTarget or the window's device context.
   template <class Draw>
   void DrawOnWindow(Draw draw);
@@ -200,6 +211,11 @@ class TfmSlideShow : public TForm {
   int32_t ClockBandTop = -1;
   std::string ShownClockText;
   bool Presented = false;  // a frame has reached the window
+  // The caption as it fitted FittedRoom pixels (-1: not fitted yet), and its margin from the
+  // left edge (-1: not measured yet).
+  std::wstring FittedCaption;
+  int32_t FittedRoom = -1;
+  int32_t CaptionMargin = -1;
 };
 
 extern TfmSlideShow* fmSlideShow;
@@ -225,6 +241,10 @@ extern void (*ShowPictureLoader)(int32_t Index, TFastDIB& Dest, TJpegFriend& dec
 // the user's long time format: the clock text.
 std::string FormatTimeOfDay(const SYSTEMTIME* time, const char* format);
 std::string ClockText();
+// The width of the widest 24-hour clock text in the frame's font.
+int32_t Widest24HourTextWidth(const TFastDIB& frame);
+// A day in the user's short date format.
+std::wstring FormatCaptionDate(const TCalendarDate& date);
 // What presentation draws as the clock; tests put a fixed time in a given format here.
 extern std::string (*ClockTextSource)();
 

@@ -120,7 +120,8 @@ void TfmSlideShow::FormCanResize(TObject*, int32_t& NewWidth, int32_t& NewHeight
   // The clock's figures are 96-DPI pixels, scaled for the primary monitor the show covers.
   ShowDpi = PrimaryMonitorDpi();
   ClockMetrics = ScaledClockMetrics(ShowDpi);
-  if (ShowsClock()) {
+  // The clock's band, where the clock or the caption is drawn.
+  if (ShowsClock() || Settings.ShowCaption) {
     ScreenFrame.Allocate(NewWidth, NewHeight, 32);
     ScreenFrame.SetFont("Verdana", ClockMetrics.FontHeight);
     ScreenFrame.SetTextColor(65280);
@@ -133,6 +134,7 @@ void TfmSlideShow::FormCanResize(TObject*, int32_t& NewWidth, int32_t& NewHeight
     // The worker is destroyed, and so joined, before the pool.
     PictureWorker = std::make_unique<TPictureWorker>(
         PlatformFileSystem(), [window] { PostMessageW(window, WM_PICTURE_READY, 0, 0); }, Bands.get());
+    PictureWorker->ReadDates(Settings.ShowCaption);
   }
   // Nothing is loaded inside the size notification: the window first comes up, black, with
   // the input rule in force, and the show starts from the posted message.
@@ -203,6 +205,7 @@ void TfmSlideShow::StartNextTransition() {
     CurrentPath = next->Path;
     if (PictureList) PictureList->Shown(next->Path);
     CurrentIndex = -1;  // no built-in picture is on screen
+    SetCaption(next.get());
   } else {
     const std::vector<int32_t> taken = TakenByOthers();
     if (taken.empty()) {
@@ -225,12 +228,14 @@ void TfmSlideShow::StartNextTransition() {
         FirstChange = false;
         ToPicture.CopyFrom(FromPicture, true);
         EffectFrame.CopyFrom(FromPicture, true);
+        SetCaption(nullptr);
         PresentFrame();
       }
       throw;
     }
     CurrentIndex = NextIndex;
     CurrentPath.clear();
+    SetCaption(nullptr);
   }
   FirstChange = false;
   FolderFailures = 0;
@@ -300,6 +305,9 @@ bool TfmSlideShow::TakeLeadersPicture(const TfmSlideShow& leader) {
     return false;  // this monitor keeps its picture; the leader reports its own errors
   }
   CurrentIndex = leader.CurrentIndex;
+  // The same picture, so the same caption, fitted again to this monitor's width.
+  PictureCaption = leader.PictureCaption;
+  FittedRoom = -1;
   return true;
 }
 

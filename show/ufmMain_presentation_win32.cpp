@@ -1,5 +1,5 @@
-// Every image that reaches the screen: EffectFrame with the clock over it, composed off
-// screen and drawn onto the window in one presentation.
+// Every image that reaches the screen: EffectFrame with the clock (and the caption) over it,
+// composed off screen and drawn onto the window in one presentation.
 //
 // Only the clock's band, full-width rows at the bottom, is composed in ScreenFrame; the rows
 // above it are drawn straight from EffectFrame. The two parts do not overlap and each gets
@@ -65,7 +65,8 @@ void TfmSlideShow::ComposeClockBand(const std::string& text) {
     const int32_t top = ClockBandTop;
     ScreenFrame.CopyRect(EffectFrame, 0, top, width, height - top, 0, top);
     SetBoundsRect(dc, nullptr, DCB_RESET | DCB_ENABLE);
-    ScreenFrame.TextOut(at.X, at.Y, text);
+    if (!text.empty()) ScreenFrame.TextOut(at.X, at.Y, text);
+    if (!PictureCaption.Empty()) DrawCaption(ShowsClock() ? std::optional<int32_t>(at.X) : std::nullopt);
     RECT drawn{};
     const UINT bounds = GetBoundsRect(dc, &drawn, DCB_RESET);
     SetBoundsRect(dc, nullptr, DCB_DISABLE);
@@ -83,7 +84,7 @@ bool TfmSlideShow::ShowsClock() const {
 }
 
 void TfmSlideShow::PresentFrame() {
-  if (ShowsClock()) ComposeClockBand(ClockTextSource());
+  if (BandShown()) ComposeClockBand(ShowsClock() ? ClockTextSource() : std::string());
   DrawOnWindow([this](HDC dc) { PaintScreen(dc); });
   Presented = true;
 }
@@ -101,7 +102,7 @@ void TfmSlideShow::RefreshClock() {
 }
 
 void TfmSlideShow::PaintScreen(HDC dc) {
-  if (!ShowsClock()) {
+  if (!BandShown()) {
     EffectFrame.DrawTo(dc, 0, 0);
     return;
   }

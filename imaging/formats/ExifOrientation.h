@@ -1,10 +1,14 @@
 // The EXIF orientation of a photograph: how the camera held it, as tag 0x0112 of the first
-// image directory of the EXIF block. Every read is checked against the bytes at hand, since
-// the file comes from outside.
+// image directory of the EXIF block; and the block's other values (the date a photograph was
+// taken, its title) for whoever shows them. Every read is checked against the bytes at hand,
+// since the file comes from outside.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 
 namespace corvelle {
 
@@ -29,5 +33,21 @@ int PngExifOrientation(const uint8_t* data, size_t size);
 inline bool OrientationSwapsSides(int orientation) {
   return orientation >= 5 && orientation <= 8;
 }
+
+// The TIFF structure of a file's EXIF block, where the orientation is read from: a JPEG's
+// first EXIF APP1 segment, a PNG's eXIf chunk, a WebP's EXIF chunk, or a TIFF file itself
+// (told by the file's first bytes). Empty when there is none.
+std::span<const uint8_t> JpegExifTiff(const uint8_t* data, size_t size);
+std::span<const uint8_t> PngExifTiff(const uint8_t* data, size_t size);
+std::span<const uint8_t> WebpExifTiff(const uint8_t* data, size_t size);
+std::span<const uint8_t> FileExifTiff(const uint8_t* data, size_t size);
+
+// The directories of a TIFF structure that values are read from: the first image directory,
+// and the EXIF directory that its tag 0x8769 points to.
+enum class TTiffDirectory { Image, Exif };
+
+// An ASCII value (type 2) of a TIFF structure, up to its first NUL; none when the tag is
+// missing, of another type, or lies outside the bytes.
+std::optional<std::string> TiffAsciiValue(std::span<const uint8_t> tiff, TTiffDirectory directory, uint16_t tag);
 
 }  // namespace corvelle

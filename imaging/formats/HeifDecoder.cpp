@@ -133,3 +133,31 @@ void DecodeHeif(const uint8_t* data, size_t size, THeifFamily family, int64_t ma
 }
 
 }  // namespace corvelle
+
+namespace corvelle {
+
+std::vector<uint8_t> HeifExifTiff(const uint8_t* data, size_t size) {
+  if (!data || size < 12 ||
+      !HasAnyBrand(data, static_cast<int>(std::min<size_t>(size, 1 << 20)),
+                   {"avif", "avis", "heic", "heix", "heim", "heis", "mif1", "msf1"}))
+    return {};
+  const std::unique_ptr<heif_context, TContextFree> context(heif_context_alloc());
+  if (!context || heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr).code != heif_error_Ok)
+    return {};
+  heif_image_handle* rawHandle = nullptr;
+  if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) return {};
+  const std::unique_ptr<const heif_image_handle, THandleRelease> handle(rawHandle);
+  heif_item_id id = 0;
+  if (heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &id, 1) < 1) return {};
+  // The block lies inside the file: it can be no larger.
+  const size_t blockSize = heif_image_handle_get_metadata_size(handle.get(), id);
+  if (blockSize < 4 || blockSize > size) return {};
+  std::vector<uint8_t> block(blockSize);
+  if (heif_image_handle_get_metadata(handle.get(), id, block.data()).code != heif_error_Ok) return {};
+  // It starts with the big-endian distance from its fifth byte to the TIFF header.
+  const size_t skip = size_t{block[0]} << 24 | size_t{block[1]} << 16 | size_t{block[2]} << 8 | block[3];
+  if (skip > blockSize - 4) return {};
+  return std::vector<uint8_t>(block.begin() + 4 + static_cast<ptrdiff_t>(skip), block.end());
+}
+
+}  // namespace corvelle

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "imaging/FastDIB.h"
 #include "imaging/formats/DecodeLimits.h"
@@ -25,5 +26,10 @@ bool HeicSupported();
 // its header, before any pixel is decoded. Any failure raises Exception, as does cancel.
 void DecodeHeif(const uint8_t* data, size_t size, THeifFamily family, int64_t maxPixels, TFastDIB& image,
                 const TDecodeControl& cancel = {});
+
+// The TIFF structure of the EXIF block that a HEIF file carries for its primary image (where
+// its date taken is); empty when it has none or the file cannot be read. Reads the file's
+// boxes, decodes nothing.
+std::vector<uint8_t> HeifExifTiff(const uint8_t* data, size_t size);
 
 }  // namespace corvelle

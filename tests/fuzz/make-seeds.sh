@@ -90,6 +90,32 @@ for o in range(1, 9):
         open('corpus/user_picture/%s.jpg' % name, 'wb').write(base[:2] + seg + base[2:])
         open('corpus/exif_orientation/%s.jpg' % name, 'wb').write(base[:2] + seg + base[2:])
         open('corpus/exif_orientation/%s.tiff' % name, 'wb').write(seg[10:])
+# The date a photograph was taken (DateTimeOriginal with OffsetTimeOriginal, in an EXIF
+# directory that the first one points to) in a JPEG, a PNG and a WebP file, in both byte orders.
+def dated(little, values):
+    e = '<' if little else '>'
+    tiff = (b'II*\0' if little else b'MM\0*') + struct.pack(e + 'I', 8)
+    exif_at = 8 + 2 + 12 + 4
+    tiff += struct.pack(e + 'H', 1) + struct.pack(e + 'HHII', 0x8769, 4, 1, exif_at) + struct.pack(e + 'I', 0)
+    text_at, texts = exif_at + 2 + 12 * len(values) + 4, b''
+    tiff += struct.pack(e + 'H', len(values))
+    for tag, text in values:
+        t = text.encode() + b'\0'
+        tiff += struct.pack(e + 'HHII', tag, 2, len(t), text_at + len(texts))
+        texts += t
+    return tiff + struct.pack(e + 'I', 0) + texts
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + b'\0\0\0\0'
+for little in (True, False):
+    order = 'ii' if little else 'mm'
+    tiff = dated(little, [(0x9003, '2024:07:14 09:30:00'), (0x9011, '+09:00')])
+    body = b'Exif\0\0' + tiff
+    open('corpus/exif_orientation/seed-date-%s.jpg' % order, 'wb').write(
+        base[:2] + b'\xff\xe1' + struct.pack('>H', len(body) + 2) + body + base[2:])
+    open('corpus/exif_orientation/seed-date-%s.png' % order, 'wb').write(
+        b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', b'\1' * 13) + chunk(b'eXIf', tiff) + chunk(b'IEND', b''))
+    riff = b'WEBP' + b'EXIF' + struct.pack('<I', len(body)) + body + (b'\0' if len(body) % 2 else b'')
+    open('corpus/exif_orientation/seed-date-%s.webp' % order, 'wb').write(b'RIFF' + struct.pack('<I', len(riff)) + riff)
 # An entry: a byte of flags (1 folder, 2 hidden, 4 system, 8 reparse point; 0x80 ends the
 # folder), a byte of length, the name in UTF-16.
 def entry(name, flags=0):

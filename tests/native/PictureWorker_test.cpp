@@ -18,6 +18,7 @@
 #include "imaging/BandPool.h"
 #include "imaging/UserPicture.h"
 #include "show/PictureWorker.h"
+#include "tests/shared/ExifBlock.h"
 #include "tests/shared/TestImages.h"
 
 namespace corvelle {
@@ -34,6 +35,7 @@ std::vector<uint8_t> ReadFixture(const std::string& name) {
 class TFakeFiles final : public TFileSystem {
  public:
   std::map<std::wstring, std::vector<uint8_t>> Files;
+  std::map<std::wstring, TCalendarDate> Modified;
   std::wstring Gated;
 
   void Open() {
@@ -58,6 +60,11 @@ class TFakeFiles final : public TFileSystem {
     if (it == Files.end() || it->second.size() > maxBytes) return false;
     data = it->second;
     return true;
+  }
+  std::optional<TCalendarDate> ModifiedDate(const std::wstring& path) override {
+    const auto it = Modified.find(path);
+    if (it == Modified.end()) return std::nullopt;
+    return it->second;
   }
   wchar_t Separator() const override { return L'/'; }
 
@@ -166,6 +173,42 @@ TEST(PictureWorker, FillsInTheBandsOfThePoolThatDrawsTheFrames) {
   }
   stop = true;
   frames.join();
+}
+
+// With dates asked for, each picture comes with the day it was taken: its EXIF date, else the
+// day its file was last written; without, none is read.
+TEST(PictureWorker, ReadsThePicturesDateWithItWhenAsked) {
+  TFakeFiles files;
+  const std::vector<uint8_t> jpeg = ReadFixture("colour-420.jpg");
+  files.Files[L"/p/exif.jpg"] = testutil::JpegWithExif(
+      jpeg, testutil::TExifBuilder().Exif(0x9003, "2019:05:04 18:00:00").Exif(0x9011, "-07:00").Tiff());
+  files.Files[L"/p/plain.jpg"] = jpeg;
+  files.Files[L"/p/undated.jpg"] = jpeg;
+  files.Modified[L"/p/exif.jpg"] = {2025, 1, 2};
+  files.Modified[L"/p/plain.jpg"] = {2025, 1, 3};
+  TReadySignal ready;
+  TPictureWorker worker(files, ready.Callback());
+  struct Case {
+    const wchar_t* path;
+    bool readDates;
+    std::optional<TCalendarDate> taken;
+  };
+  const Case cases[] = {{L"/p/exif.jpg", true, TCalendarDate{2019, 5, 4}},
+                        {L"/p/plain.jpg", true, TCalendarDate{2025, 1, 3}},
+                        {L"/p/undated.jpg", true, std::nullopt},
+                        {L"/p/exif.jpg", false, std::nullopt},
+                        {L"/p/plain.jpg", false, std::nullopt}};
+  int loads = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.readDates ? "dates read " : "no dates ") << loads);
+    worker.ReadDates(c.readDates);
+    worker.Request(c.path, 8, 6);
+    ASSERT_TRUE(ready.WaitFor(++loads));
+    const auto result = worker.Take();
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(result->Loaded);
+    EXPECT_EQ(result->Taken, c.taken);
+  }
 }
 
 TEST(PictureWorker, AFileThatCannotBeShownIsReportedAsNotLoaded) {
