@@ -39,6 +39,10 @@ void LoadSettings() {
     Settings.OtherMonitors = OtherMonitorsFromStored(registry.ReadDWord(kOtherMonitorsValue));
   } catch (...) {
   }
+  try {
+    Settings.ShowCaption = registry.ReadDWord(kShowCaptionValue) != 0;
+  } catch (...) {
+  }
   if (stopped) std::rethrow_exception(stopped);
 }
 
@@ -70,6 +74,11 @@ void SaveSettings() {
   try {
     registry.WriteDWord(kOtherMonitorsValue,
                         static_cast<uint32_t>(OtherMonitorsFromStored(static_cast<uint32_t>(Settings.OtherMonitors))));
+  } catch (...) {
+    if (!stopped) stopped = std::current_exception();
+  }
+  try {
+    registry.WriteDWord(kShowCaptionValue, Settings.ShowCaption ? 1u : 0u);
   } catch (...) {
     if (!stopped) stopped = std::current_exception();
   }
