@@ -107,8 +107,11 @@ void TTableReporter::ReportRuns(const std::vector<Run>& runs) {
     const double ms = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
     milliseconds_[run.run_name.function_name] = ms;
     char line[160];
-    std::snprintf(line, sizeof line, "  %-52s %10.3f ms\n", run.run_name.function_name.c_str(), ms);
+    std::snprintf(line, sizeof line, "  %-52s %10.3f ms", run.run_name.function_name.c_str(), ms);
     GetErrorStream() << line;
+    // A row's own figures, such as the bytes its state holds.
+    for (const auto& [name, counter] : run.counters) GetErrorStream() << "  " << name << " " << counter.value;
+    GetErrorStream() << "\n";
   }
 }
 

@@ -1,9 +1,14 @@
 // The user's photo library without a disk: one picture change's share of the walk over a
 // synthetic tree of 100,000 names, the fair shuffle's draw against a 100,000-entry history,
-// and that history's file made and read back. These do not depend on the screen; they sit
-// in the 1920x1080 rows.
+// and that history's file made and read back; and the memory the show's library state holds
+// for 100,000 pictures, counted by the allocator below. These do not depend on the screen;
+// they sit in the 1920x1080 rows.
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <map>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,6 +16,63 @@
 #include "bench/Operations.h"
 #include "show/PictureList.h"
 #include "show/ShownHistory.h"
+
+// Every allocation of the benchmark program is counted, so that a row can tell the heap bytes
+// that its state holds. A block carries its size in front, at the alignment malloc gives.
+namespace {
+std::atomic<size_t> gHeapInUse{0}, gHeapPeak{0};
+constexpr size_t kBlockHeader = alignof(std::max_align_t);
+
+void* CountedAllocate(size_t size) noexcept {
+  auto* block = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
+  if (!block) return nullptr;
+  *reinterpret_cast<size_t*>(block) = size;
+  const size_t now = gHeapInUse.fetch_add(size, std::memory_order_relaxed) + size;
+  for (size_t peak = gHeapPeak.load(std::memory_order_relaxed);
+       now > peak && !gHeapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed);) {
+  }
+  return block + kBlockHeader;
+}
+
+void CountedFree(void* p) noexcept {
+  if (!p) return;
+  auto* block = static_cast<unsigned char*>(p) - kBlockHeader;
+  gHeapInUse.fetch_sub(*reinterpret_cast<size_t*>(block), std::memory_order_relaxed);
+  std::free(block);
+}
+}  // namespace
+
+void* operator new(size_t size) {
+  if (void* p = CountedAllocate(size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) {
+  return ::operator new(size);
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  return CountedAllocate(size);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+  return CountedAllocate(size);
+}
+void operator delete(void* p) noexcept {
+  CountedFree(p);
+}
+void operator delete[](void* p) noexcept {
+  CountedFree(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  CountedFree(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+  CountedFree(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  CountedFree(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  CountedFree(p);
+}
 
 namespace corvelle::bench {
 namespace {
@@ -112,6 +174,32 @@ void AddLibrary() {
         const std::vector<uint8_t> file = FullHistory().Serialize();
         TShownHistory history(TShownHistory::LibraryKey({L"P:"}));
         for (auto _ : state) benchmark::DoNotOptimize(history.Parse(file.data(), file.size()));
+      },
+      nullptr);
+  // The show's state for the library: its list with the history of a round of 100,000 shown
+  // loaded, a whole walk of the 100,000 names done, and a picture drawn and shown. Timed is
+  // all of it; the counters are the heap bytes the list holds afterwards and at most on the
+  // way (the loaded file's buffer included), over what was in use before.
+  AddRow(
+      "Photo library", "state of 100,000: history loaded, a whole walk", screen,
+      [](benchmark::State& state) {
+        static TTree tree;
+        TMemoryStore store;
+        store.Data = FullHistory().Serialize();
+        size_t held = 0, peak = 0;
+        for (auto _ : state) {
+          const size_t before = gHeapInUse.load();
+          gHeapPeak.store(before);
+          auto list = std::make_unique<TPictureList>(tree, L"P:");
+          list->KeepHistory(store);
+          list->AdvanceToEndOfWalk(kPictures + 200);
+          list->Shown(list->Draw(L""));
+          held = gHeapInUse.load() - before;
+          peak = gHeapPeak.load() - before;
+          benchmark::DoNotOptimize(list.get());
+        }
+        state.counters["held_bytes"] = static_cast<double>(held);
+        state.counters["peak_bytes"] = static_cast<double>(peak);
       },
       nullptr);
 }

@@ -47,6 +47,8 @@ TfmCfg* CreateConfigurationDialog() {
       dialog->rbFolder.SetChecked(true);
     dialog->cbKeepProportions.SetChecked(Settings.KeepProportions);
     dialog->cbOtherMonitors.SetItemIndex(ItemOfOtherMonitors(Settings.OtherMonitors));
+    dialog->cbShowCaption.SetChecked(Settings.ShowCaption);
+    dialog->ShowFolders();
     dialog->EditsActive = true;
   } catch (...) {
     TForm::Free(dialog);

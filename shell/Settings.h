@@ -28,8 +28,8 @@ struct TSettings {
   bool KeepProportions = false;
   // What the monitors other than the primary show (TOtherMonitors), stored after the folder.
   int32_t OtherMonitors = 1;
-  // Stored after the folder, like it: the caption in the lower left corner (the date and
-  // folder of an own photograph, the title and author of a built-in one).
+  // Stored after the folder, like KeepProportions: each own photograph's date and folder
+  // drawn over it.
   bool ShowCaption = false;
 };
 
@@ -82,8 +82,8 @@ inline constexpr const char* kKeepProportionsValue = "KeepProportions";
 // a value out of range reads as omOwnShow.
 inline constexpr const char* kOtherMonitorsValue = "OtherMonitors";
 int32_t OtherMonitorsFromStored(uint32_t value);
-// The caption's registry value (REG_DWORD, 0 or 1), read and written after the folder in the
-// same way; a value of another type, or none, is off.
+// The caption's registry value (REG_DWORD, 0 or 1), read and written after the others by the
+// rule of KeepProportions.
 inline constexpr const char* kShowCaptionValue = "ShowCaption";
 
 // A field's value as stored: Booleans as 0 or 1, integers unchanged.

@@ -42,7 +42,7 @@ void LoadSettings() {
   try {
     Settings.ShowCaption = registry.ReadDWord(kShowCaptionValue) != 0;
   } catch (...) {
-    Settings.ShowCaption = false;
+    // Missing or of another type: the setting keeps what it held, as the ones above.
   }
   if (stopped) std::rethrow_exception(stopped);
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "ui/Controls.h"
 #include "ui/Forms.h"
@@ -47,6 +48,12 @@ class TfmCfg : public TForm {
   // Beside it: what the monitors other than the primary show.
   TLabel lbOtherMonitors{&gbPictures};
   TComboBox cbOtherMonitors{&gbPictures};
+  // Beside the built-in choice: the caption over each photograph. Below the rows above: the
+  // library's folders, the one of the field first, the others after it.
+  TCheckBox cbShowCaption{&gbPictures};
+  TComboBox cbFolders{&gbPictures};
+  TButton buAddFolder{&gbPictures};
+  TButton buRemoveFolder{&gbPictures};
 
   // True while the user edits; only then does one of the first two boxes stay checked.
   bool EditsActive = false;
@@ -65,6 +72,14 @@ class TfmCfg : public TForm {
   void buBrowseClick(TObject* Sender);
   void cbKeepProportionsClick(TObject* Sender);
   void cbOtherMonitorsChange(TObject* Sender);
+  void cbShowCaptionClick(TObject* Sender);
+  void cbFoldersChange(TObject* Sender);
+  void buAddFolderClick(TObject* Sender);
+  void buRemoveFolderClick(TObject* Sender);
+  // The list again from the folder's field and Settings.MorePictureFolders.
+  void ShowFolders();
+  // The folders the list shows, in its order.
+  std::vector<std::wstring> ListedFolders() const;
   void buOkClick(TObject* Sender);
   void buCancelClick(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);

@@ -2,6 +2,9 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "base/ResourceStream.h"
 #include "imaging/formats/JpegDecoder.h"
 #include "shell/Settings.h"
@@ -53,9 +56,11 @@ TfmCfg::TfmCfg() {
   BorderIcons = biSystemMenu | biMinimize;
   Position = TPosition::ScreenCenter;
   ClientWidth = 513;
-  // 24 pixels more than the seven settings needed, for the "Pictures" group, and 24 more for
-  // its row of display choices; only OK and Close move down with the bottom edge.
-  ClientHeight = 480;
+  // 24 pixels more than the seven settings needed, for the "Pictures" group, 24 more for its
+  // row of display choices and 24 more for its list of folders; only OK and Close move down
+  // with the bottom edge. A list that drops down keeps the dialog within a 1080-line screen
+  // at 200 %.
+  ClientHeight = 504;
   Color = GetSysColor(COLOR_BTNFACE);
   FontName = "Arial";
   FontHeight = -12;  // a character height of 12 pixels, not a 12-pixel cell
@@ -64,9 +69,9 @@ TfmCfg::TfmCfg() {
   // states decide which handlers the fill runs.
   Place(Image1, 8, 8, 75, 75);
   Place(Bevel1, 7, 7, 77, 77);
-  Place(buOk, 168, 440, 75, 25);
+  Place(buOk, 168, 464, 75, 25);
   Button(buOk, "OK", 0);
-  Place(buCancel, 272, 440, 75, 25);
+  Place(buCancel, 272, 464, 75, 25);
   Button(buCancel, "Close", 1);
 
   Place(gpSite, 8, 272, 497, 49, 2);
@@ -124,7 +129,7 @@ TfmCfg::TfmCfg() {
   Place(cbMouseMove, 32, 64, 137, 17);
   CheckBox(cbMouseMove, "Exit on mouse move", 1);
 
-  Place(gbPictures, 8, 328, 497, 98, 7);
+  Place(gbPictures, 8, 328, 497, 122, 7);
   gbPictures.Caption = " Pictures ";
   Place(rbBuiltIn, 12, 18, 200, 20);
   rbBuiltIn.Caption = "Built-in photographs";
@@ -148,6 +153,15 @@ TfmCfg::TfmCfg() {
   cbOtherMonitors.TabStop = true;
   cbOtherMonitors.Items = {"Their own pictures", "The same picture", "Black"};
   cbOtherMonitors.SetItemIndex(ItemOfOtherMonitors(omOwnShow));
+  Place(cbShowCaption, 214, 18, 277, 20);
+  CheckBox(cbShowCaption, "Show the date and folder of each photograph", 6);
+  Place(cbFolders, 12, 95, 316, 150, 7);
+  cbFolders.TabStop = true;
+  Place(buAddFolder, 336, 93, 75, 25);
+  Button(buAddFolder, "Add...", 8);
+  Place(buRemoveFolder, 416, 93, 75, 25);
+  Button(buRemoveFolder, "Remove", 9);
+  buRemoveFolder.SetEnabled(false);  // while the list is empty
 
   // The picture is part of the form; it sizes the image to itself (75 x 75). Its copy at
   // twice the size is what the image shows above 96 DPI.
@@ -182,6 +196,10 @@ TfmCfg::TfmCfg() {
   buBrowse.OnClick = TNotifyEvent::Of<&TfmCfg::buBrowseClick>(this);
   cbKeepProportions.OnClick = TNotifyEvent::Of<&TfmCfg::cbKeepProportionsClick>(this);
   cbOtherMonitors.OnChange = TNotifyEvent::Of<&TfmCfg::cbOtherMonitorsChange>(this);
+  cbShowCaption.OnClick = TNotifyEvent::Of<&TfmCfg::cbShowCaptionClick>(this);
+  cbFolders.OnChange = TNotifyEvent::Of<&TfmCfg::cbFoldersChange>(this);
+  buAddFolder.OnClick = TNotifyEvent::Of<&TfmCfg::buAddFolderClick>(this);
+  buRemoveFolder.OnClick = TNotifyEvent::Of<&TfmCfg::buRemoveFolderClick>(this);
 }
 
 bool TfmCfg::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT&) {
@@ -259,6 +277,7 @@ void TfmCfg::rbFolderClick(TObject*) {
     Settings.PictureFolder = edFolder.Text();
   }
   edFolder.SetPlaceholder(rbFolder.Checked() ? kNoFolderChosen : L"");
+  ShowFolders();
 }
 
 void TfmCfg::buBrowseClick(TObject*) {
@@ -270,6 +289,7 @@ void TfmCfg::buBrowseClick(TObject*) {
     Settings.PictureFolder = chosen;
   else
     rbFolder.SetChecked(true);
+  ShowFolders();
 }
 
 void TfmCfg::cbKeepProportionsClick(TObject*) {
@@ -293,6 +313,84 @@ int ItemOfOtherMonitors(int32_t choice) {
 
 void TfmCfg::cbOtherMonitorsChange(TObject*) {
   Settings.OtherMonitors = OtherMonitorsOfItem(cbOtherMonitors.ItemIndex());
+}
+
+void TfmCfg::cbShowCaptionClick(TObject*) {
+  Settings.ShowCaption = cbShowCaption.Checked();
+}
+
+void TfmCfg::ShowFolders() {
+  const bool none = cbFolders.ItemIndex() < 0;
+  cbFolders.SetItems(ListedFolders());
+  // The list shows its first folder unless the user picked another.
+  if (none) cbFolders.SetItemIndex(0);
+  buRemoveFolder.SetEnabled(cbFolders.ItemIndex() >= 0);
+}
+
+std::vector<std::wstring> TfmCfg::ListedFolders() const {
+  std::vector<std::wstring> folders;
+  if (!edFolder.Text().empty()) folders.push_back(edFolder.Text());
+  for (const std::wstring& folder : Settings.MorePictureFolders)
+    if (!folder.empty()) folders.push_back(folder);
+  return folders;
+}
+
+void TfmCfg::cbFoldersChange(TObject*) {
+  buRemoveFolder.SetEnabled(cbFolders.ItemIndex() >= 0);
+}
+
+void TfmCfg::buAddFolderClick(TObject*) {
+  const std::vector<std::wstring> listed = ListedFolders();
+  const int selected = cbFolders.ItemIndex();
+  const std::wstring start =
+      selected >= 0 && static_cast<size_t>(selected) < listed.size() ? listed[static_cast<size_t>(selected)] : L"";
+  std::wstring chosen;
+  if (!PickFolderProc(Handle(), start, chosen) || chosen.empty()) return;
+  if (const auto at = std::find(listed.begin(), listed.end(), chosen); at != listed.end()) {
+    // Listed already: it is only chosen in the list.
+    cbFolders.SetItemIndex(static_cast<int>(at - listed.begin()));
+    return;
+  }
+  if (listed.size() >= kMaxPictureFolders) return;  // the store keeps no more
+  std::erase(Settings.MorePictureFolders, std::wstring());
+  if (edFolder.Text().empty())
+    edFolder.SetText(chosen);  // the first folder is the field's
+  else
+    Settings.MorePictureFolders.push_back(chosen);
+  // Adding a folder chooses the folders over the built-in pictures.
+  if (rbFolder.Checked())
+    Settings.PictureFolder = edFolder.Text();
+  else
+    rbFolder.SetChecked(true);
+  ShowFolders();
+  const std::vector<std::wstring> now = ListedFolders();
+  cbFolders.SetItemIndex(static_cast<int>(std::find(now.begin(), now.end(), chosen) - now.begin()));
+}
+
+void TfmCfg::buRemoveFolderClick(TObject*) {
+  const int selected = cbFolders.ItemIndex();
+  if (selected < 0) return;
+  std::vector<std::wstring>& more = Settings.MorePictureFolders;
+  std::erase(more, std::wstring());
+  if (selected == 0 && !edFolder.Text().empty()) {
+    // The first goes: the next one takes its place in the field, or none is left.
+    std::wstring next;
+    if (!more.empty()) {
+      next = more.front();
+      more.erase(more.begin());
+    }
+    edFolder.SetText(next);
+    if (rbFolder.Checked()) Settings.PictureFolder = next;
+  } else {
+    const size_t index = static_cast<size_t>(selected) - (edFolder.Text().empty() ? 0 : 1);
+    if (index < more.size()) more.erase(more.begin() + static_cast<std::ptrdiff_t>(index));
+  }
+  // The choice moves to the folder that took the removed one's place, or the last.
+  const int left = static_cast<int>(ListedFolders().size());
+  cbFolders.SetItemIndex(-1);
+  ShowFolders();
+  cbFolders.SetItemIndex(std::min(selected, left - 1));
+  buRemoveFolder.SetEnabled(cbFolders.ItemIndex() >= 0);
 }
 
 void TfmCfg::buOkClick(TObject*) {

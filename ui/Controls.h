@@ -285,6 +285,10 @@ class TComboBox : public TWinControl {
   int ItemIndex() const { return index_; }
   // An index outside Items chooses none.
   void SetItemIndex(int index);
+  // Replaces the items (Items is then no longer read), in the window too; the choice stays on
+  // its index while there is one. For texts that no code page may spell, such as paths.
+  void SetItems(std::vector<std::wstring> items);
+  size_t Count() const { return linesSet_ ? lines_.size() : Items.size(); }
 
  protected:
   TCreateParams CreateParams() const override;
@@ -293,6 +297,9 @@ class TComboBox : public TWinControl {
   bool Notification(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
  private:
+  void FillWindow();
+  std::vector<std::wstring> lines_;
+  bool linesSet_ = false;
   int index_ = -1;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <utility>
 
 #include "base/Exceptions.h"
 #include "base/WideText.h"
@@ -330,13 +331,32 @@ TWinControl::TCreateParams TComboBox::CreateParams() const {
 }
 
 void TComboBox::CreateWnd() {
-  for (const std::string& item : Items)
-    SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(item).c_str()));
+  FillWindow();
+}
+
+void TComboBox::FillWindow() {
+  SendMessageW(Handle(), CB_RESETCONTENT, 0, 0);
+  if (linesSet_) {
+    for (const std::wstring& line : lines_)
+      SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+  } else {
+    for (const std::string& item : Items)
+      SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(item).c_str()));
+  }
   SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(index_), 0);
 }
 
+void TComboBox::SetItems(std::vector<std::wstring> items) {
+  lines_ = std::move(items);
+  linesSet_ = true;
+  const int before = index_;
+  if (index_ >= static_cast<int>(lines_.size())) index_ = -1;
+  if (HandleAllocated()) FillWindow();
+  if (index_ != before && OnChange.Assigned()) OnChange(this);
+}
+
 void TComboBox::SetItemIndex(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= Items.size()) index = -1;
+  if (index < 0 || static_cast<size_t>(index) >= Count()) index = -1;
   if (index == index_) return;
   index_ = index;
   if (HandleAllocated()) SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(index), 0);

@@ -13,12 +13,12 @@ namespace corvelle::e2e {
 namespace {
 
 constexpr const char* kDialog = "Corvelle Screensaver 1.0 Configuration";
-constexpr int kClientWidth = 513, kClientHeight = 480;
+constexpr int kClientWidth = 513, kClientHeight = 504;
 
 // Client-area positions of the controls used here (group box position + control position +
 // a point inside it).
-constexpr int kOkX = 168 + 37, kOkY = 440 + 12;
-constexpr int kCloseX = 272 + 37, kCloseY = 440 + 12;
+constexpr int kOkX = 168 + 37, kOkY = 464 + 12;
+constexpr int kCloseX = 272 + 37, kCloseY = 464 + 12;
 constexpr int kHideClockX = 272 + 32 + 6, kHideClockY = 88 + 32 + 8;
 constexpr int kBrowseX = 8 + 416 + 37, kBrowseY = 328 + 41 + 12;
 // The duration field's up and down buttons: the right 15 pixels of the field's client area,
@@ -112,11 +112,14 @@ TEST_F(ConfigMode, TheSliderMovedByTheKeyboardIsStoredAtItsLastPosition) {
 
 TEST_F(ConfigMode, ArrowKeysMoveTheFocusSpaceTogglesTheFocusedBoxAndEnterPressesOk) {
   auto dialog = StartDialog();
-  // From OK: Up to the other monitors' list, Shift+Tab to the proportions' box, Up back to
-  // "Browse..." and the path field, which keeps its arrows; Shift+Tab past the pictures
-  // group's checked choice to "Exit on mouse move"; Left, back to "Hide clock"; Down and Right,
-  // on to "Exit on mouse move" and the built-in choice; Tab through the group around to OK.
-  Xdo("key Up shift+Tab Up Up shift+Tab shift+Tab space Left space Down Right Tab Tab Tab Tab Tab Return");
+  // From OK: Up to "Add..." (past "Remove", disabled without a folder) and the folders' list,
+  // which keeps its arrows; Shift+Tab to the caption's box, Up to the other monitors' list,
+  // Shift+Tab to the proportions' box, Up back to "Browse..." and the path field, which keeps
+  // its arrows; Shift+Tab past the pictures group's checked choice to "Exit on mouse move";
+  // Left, back to "Hide clock"; Down and Right, on to "Exit on mouse move" and the built-in
+  // choice; Tab through the group around to OK.
+  Xdo("key Up Up shift+Tab Up shift+Tab Up Up shift+Tab shift+Tab space Left space Down Right");
+  Xdo("key Tab Tab Tab Tab Tab Tab Tab Tab Return");
   ExpectEndsCleanly(*dialog, "Return on OK");
   TSettings expected;
   expected.HideClock = true;

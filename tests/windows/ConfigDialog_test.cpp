@@ -193,7 +193,7 @@ TEST_F(ConfigDialog, WindowIsTheDesignedFixedDialog) {
     RECT client;
     GetClientRect(w, &client);
     EXPECT_EQ(client.right, 513);
-    EXPECT_EQ(client.bottom, 480);
+    EXPECT_EQ(client.bottom, 504);
 
     const LONG style = GetWindowLongW(w, GWL_STYLE);
     EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
@@ -315,6 +315,10 @@ TEST_F(ConfigDialog, EveryControlSitsInItsGroupWithItsCaptionAndTheRowsKeepTheir
         {"cbKeepProportions", &d.cbKeepProportions, &d.gbPictures, "Keep the photographs' proportions"},
         {"lbOtherMonitors", &d.lbOtherMonitors, &d.gbPictures, "On other monitors:"},
         {"cbOtherMonitors", &d.cbOtherMonitors, &d.gbPictures, "Their own pictures"},
+        {"cbShowCaption", &d.cbShowCaption, &d.gbPictures, "Show the date and folder of each photograph"},
+        {"cbFolders", &d.cbFolders, &d.gbPictures, ""},
+        {"buAddFolder", &d.buAddFolder, &d.gbPictures, "Add..."},
+        {"buRemoveFolder", &d.buRemoveFolder, &d.gbPictures, "Remove"},
     };
     // A control's rectangle in its parent's client coordinates.
     const auto place = [](TWinControl& c) {
@@ -373,12 +377,20 @@ TEST_F(ConfigDialog, EveryControlSitsInItsGroupWithItsCaptionAndTheRowsKeepTheir
     EXPECT_GE(place(d.cbKeepProportions).top, place(d.buBrowse).bottom);
     leftToRight({&d.cbKeepProportions, &d.lbOtherMonitors, &d.cbOtherMonitors});
     EXPECT_EQ(place(d.cbOtherMonitors).right, place(d.buBrowse).right);
+    // The caption's box at the end of the first row, the folders' row below the others.
+    leftToRight({&d.rbBuiltIn, &d.cbShowCaption});
+    EXPECT_EQ(place(d.cbShowCaption).right, place(d.buBrowse).right);
+    stacked({&d.rbBuiltIn, &d.rbFolder, &d.cbKeepProportions, &d.cbFolders});
+    EXPECT_GE(place(d.cbFolders).top, place(d.cbOtherMonitors).top + 20);
+    leftToRight({&d.cbFolders, &d.buAddFolder, &d.buRemoveFolder});
+    EXPECT_EQ(place(d.buRemoveFolder).right, place(d.buBrowse).right);
+    EXPECT_EQ(place(d.buAddFolder).left, 336);
 
     // OK and Close: one size, side by side at the bottom, OK first.
     EXPECT_EQ(ok.left, 168);
-    EXPECT_EQ(ok.top, 440);
+    EXPECT_EQ(ok.top, 464);
     EXPECT_EQ(close.left, 272);
-    EXPECT_EQ(close.top, 440);
+    EXPECT_EQ(close.top, 464);
     for (const RECT& r : {ok, close}) {
       EXPECT_EQ(r.right - r.left, 75);
       EXPECT_EQ(r.bottom - r.top, 25);
@@ -751,6 +763,10 @@ TEST_F(ConfigDialog, TabMovesTheFocusInTabOrderAndSkipsDisabledSmoothing) {
                                                                      {"buBrowse", &d.buBrowse},
                                                                      {"cbKeepProportions", &d.cbKeepProportions},
                                                                      {"cbOtherMonitors", &d.cbOtherMonitors},
+                                                                     {"cbShowCaption", &d.cbShowCaption},
+                                                                     {"cbFolders", &d.cbFolders},
+                                                                     // Remove: disabled with no folder
+                                                                     {"buAddFolder", &d.buAddFolder},
                                                                      {"buOk", &d.buOk}};
     ASSERT_EQ(GetFocus(), d.buOk.Handle());
     for (const auto& [name, control] : order) {
@@ -785,8 +801,12 @@ TEST_F(ConfigDialog, ArrowKeysMoveTheFocusInTabOrderExceptOnTheSliderAndTheDurat
         {VK_RIGHT, &d.buVisit, "buVisit"},
         {VK_LEFT, &d.buCancel, "buCancel"},
         {VK_UP, &d.buOk, "buOk"},
+        {VK_UP, &d.buAddFolder, "buAddFolder"},
+        {VK_UP, &d.cbFolders, "cbFolders"},
+        // Each list keeps its arrows for its choice.
+        {VK_DOWN, &d.cbFolders, "cbFolders"},
+        {VK_TAB, &d.cbShowCaption, "cbShowCaption", true},
         {VK_UP, &d.cbOtherMonitors, "cbOtherMonitors"},
-        // The list keeps its arrows for its choice.
         {VK_DOWN, &d.cbOtherMonitors, "cbOtherMonitors"},
         {VK_UP, &d.cbOtherMonitors, "cbOtherMonitors"},
         {VK_TAB, &d.cbKeepProportions, "cbKeepProportions", true},
@@ -797,6 +817,9 @@ TEST_F(ConfigDialog, ArrowKeysMoveTheFocusInTabOrderExceptOnTheSliderAndTheDurat
         {VK_TAB, &d.buBrowse, "buBrowse"},
         {VK_DOWN, &d.cbKeepProportions, "cbKeepProportions"},
         {VK_DOWN, &d.cbOtherMonitors, "cbOtherMonitors"},
+        {VK_TAB, &d.cbShowCaption, "cbShowCaption"},
+        {VK_DOWN, &d.cbFolders, "cbFolders"},
+        {VK_TAB, &d.buAddFolder, "buAddFolder"},
         {VK_TAB, &d.buOk, "buOk"},
         {VK_DOWN, &d.buCancel, "buCancel"},
         {VK_DOWN, &d.buVisit, "buVisit"},
@@ -842,7 +865,7 @@ TEST_F(ConfigDialog, ArrowKeysMoveTheFocusInTabOrderExceptOnTheSliderAndTheDurat
     EXPECT_EQ(Settings.OtherMonitors, omOwnShow) << "down and up again";
     // Moving the focus changes no check mark.
     EXPECT_TRUE(Checked(d.cbShowEff) && Checked(d.cbRotozoom) && Checked(d.cbSmooth));
-    EXPECT_FALSE(Checked(d.cbHideClock) || Checked(d.cbMouseMove));
+    EXPECT_FALSE(Checked(d.cbHideClock) || Checked(d.cbMouseMove) || Checked(d.cbShowCaption));
   });
 }
 
@@ -1025,28 +1048,40 @@ TEST_F(PicturesGroup, ArrowKeysMoveBetweenTheTwoChoices) {
   });
 }
 
-// The proportions' box: written at once, stored by OK after the folder, shown as stored on the
-// next run; an old key without the value opens unchecked.
-TEST_F(PicturesGroup, KeepProportionsIsWrittenAtOnceStoredByOkAndShownNextTime) {
-  PutAll(TSettings{});
-  RunMode([](TfmCfg& d) {
-    EXPECT_FALSE(Checked(d.cbKeepProportions));
-    Click(d.cbKeepProportions);
-    EXPECT_TRUE(Settings.KeepProportions);
-    Click(d.cbKeepProportions);
-    EXPECT_FALSE(Settings.KeepProportions);
-    Click(d.cbKeepProportions);
-    Click(d.buOk);
-  });
-  EXPECT_EQ(Stored("KeepProportions"), 1u);
-  EXPECT_EQ(StoredFolder(), L"");
-  Settings = TSettings{};
-  RunMode([](TfmCfg& d) {
-    EXPECT_TRUE(Checked(d.cbKeepProportions));
-    Click(d.cbKeepProportions);
-    Click(d.buCancel);
-  });
-  EXPECT_EQ(Stored("KeepProportions"), 1u) << "Close stores nothing";
+// The proportions' and the caption's boxes: each written at once, stored by OK after the
+// folder, shown as stored on the next run; an old key without the value opens unchecked.
+TEST_F(PicturesGroup, LateBoxesAreWrittenAtOnceStoredByOkAndShownNextTime) {
+  const struct {
+    const char* name;
+    TCheckBox TfmCfg::*box;
+    bool TSettings::*flag;
+  } boxes[] = {{"KeepProportions", &TfmCfg::cbKeepProportions, &TSettings::KeepProportions},
+               {"ShowCaption", &TfmCfg::cbShowCaption, &TSettings::ShowCaption}};
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(b.name);
+    RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
+    PutAll(TSettings{});
+    Settings = TSettings{};
+    RunMode([&](TfmCfg& d) {
+      TCheckBox& box = d.*b.box;
+      EXPECT_FALSE(Checked(box));
+      Click(box);
+      EXPECT_TRUE(Settings.*b.flag);
+      Click(box);
+      EXPECT_FALSE(Settings.*b.flag);
+      Click(box);
+      Click(d.buOk);
+    });
+    for (const auto& other : boxes) EXPECT_EQ(Stored(other.name), other.flag == b.flag ? 1u : 0u) << other.name;
+    EXPECT_EQ(StoredFolder(), L"");
+    Settings = TSettings{};
+    RunMode([&](TfmCfg& d) {
+      EXPECT_TRUE(Checked(d.*b.box));
+      Click(d.*b.box);
+      Click(d.buCancel);
+    });
+    EXPECT_EQ(Stored(b.name), 1u) << "Close stores nothing";
+  }
 }
 
 // The other monitors' list: its items in order, each choice written at once, OK storing it
@@ -1128,6 +1163,132 @@ struct FolderChoice {
   bool byArrowKey;      // Down from "Built-in photographs", or a click
   bool picturesExists;  // the user has a Pictures folder
 };
+
+// --- The library's folders -------------------------------------------------------------------
+
+std::optional<std::wstring> StoredText(const wchar_t* name) {
+  wchar_t text[1024] = {};
+  DWORD type = 0, size = sizeof text;
+  if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\CorvelleScrSaver", name, RRF_RT_ANY, &type, text, &size) !=
+          ERROR_SUCCESS ||
+      type != REG_SZ)
+    return std::nullopt;
+  return std::wstring(text);
+}
+
+void PutText(const wchar_t* name, const std::wstring& text) {
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\CorvelleScrSaver", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                 static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+}
+
+// The list's lines as its window shows them.
+std::vector<std::wstring> Lines(TComboBox& list) {
+  std::vector<std::wstring> lines;
+  const auto count = SendMessageW(list.Handle(), CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    std::wstring line(static_cast<size_t>(SendMessageW(list.Handle(), CB_GETLBTEXTLEN, i, 0)), L'\0');
+    SendMessageW(list.Handle(), CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(line.data()));
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+int Chosen(TComboBox& list) {
+  return static_cast<int>(SendMessageW(list.Handle(), CB_GETCURSEL, 0, 0));
+}
+
+const std::wstring kFirst = L"D:\\Bilder \u00e4", kSecond = L"\\\\nas\\fotos\\Kamera";
+
+// A stored library of two folders opens listed in order; Add appends the picked folder (once),
+// Remove takes the chosen one out, the next folder moving into the field when the first goes;
+// each writes the setting at once and OK stores the list as PictureFolder, PictureFolder2, ...
+TEST_F(PicturesGroup, TheFolderListShowsTheLibraryAndAddAndRemoveWriteItAtOnce) {
+  PutAll(TSettings{});
+  PutText(L"PictureFolder", kFirst);
+  PutText(L"PictureFolder2", kSecond);
+  PutText(L"PictureFolder3", L"");  // an empty value is no folder
+  RunMode([](TfmCfg& d) {
+    EXPECT_EQ(Lines(d.cbFolders), (std::vector<std::wstring>{kFirst, kSecond}));
+    EXPECT_EQ(Chosen(d.cbFolders), 0);
+    EXPECT_TRUE(IsWindowEnabled(d.buRemoveFolder.Handle()));
+    Choose(d.cbFolders, 1);
+    Click(d.buAddFolder);
+    EXPECT_EQ(Picker::owner, d.Handle());
+    EXPECT_EQ(Picker::start, kSecond) << "the picker opens at the chosen folder";
+    EXPECT_EQ(Lines(d.cbFolders), (std::vector<std::wstring>{kFirst, kSecond, kChosen}));
+    EXPECT_EQ(Chosen(d.cbFolders), 2);
+    EXPECT_EQ(Settings.MorePictureFolders, (std::vector<std::wstring>{kSecond, kChosen}));
+    // A folder listed already is only chosen.
+    Picker::answer = kFirst;
+    Click(d.buAddFolder);
+    EXPECT_EQ(Lines(d.cbFolders).size(), 3u);
+    EXPECT_EQ(Chosen(d.cbFolders), 0);
+    // The first goes: the second takes the field and PictureFolder.
+    Click(d.buRemoveFolder);
+    EXPECT_EQ(WideText(d.edFolder), kSecond);
+    EXPECT_EQ(Settings.PictureFolder, kSecond);
+    EXPECT_EQ(Settings.MorePictureFolders, (std::vector<std::wstring>{kChosen}));
+    EXPECT_EQ(Lines(d.cbFolders), (std::vector<std::wstring>{kSecond, kChosen}));
+    EXPECT_EQ(Chosen(d.cbFolders), 0);
+    Click(d.buOk);
+  });
+  EXPECT_EQ(StoredText(L"PictureFolder"), kSecond);
+  EXPECT_EQ(StoredText(L"PictureFolder2"), kChosen);
+  EXPECT_EQ(StoredText(L"PictureFolder3"), std::nullopt) << "a shorter list removes the values beyond it";
+}
+
+// With the built-in pictures and no folder, Add chooses the folders with the picked one in
+// the field; Browse... changes the first line with the field; removing the last folder leaves
+// the list empty, Remove disabled and the built-in pictures what is stored.
+TEST_F(PicturesGroup, AddingToAnEmptyListChoosesTheFoldersAndRemovingTheLastLeavesNone) {
+  RunMode([](TfmCfg& d) {
+    EXPECT_TRUE(Lines(d.cbFolders).empty());
+    EXPECT_FALSE(IsWindowEnabled(d.buRemoveFolder.Handle()));
+    Click(d.buAddFolder);
+    EXPECT_EQ(Picker::start, L"");
+    EXPECT_TRUE(Checked(d.rbFolder));
+    EXPECT_EQ(WideText(d.edFolder), kChosen);
+    EXPECT_EQ(Settings.PictureFolder, kChosen);
+    EXPECT_TRUE(Settings.MorePictureFolders.empty());
+    EXPECT_EQ(Lines(d.cbFolders), std::vector<std::wstring>{kChosen});
+    EXPECT_TRUE(IsWindowEnabled(d.buRemoveFolder.Handle()));
+    Picker::answer = kSecond;
+    Click(d.buBrowse);
+    EXPECT_EQ(Lines(d.cbFolders), std::vector<std::wstring>{kSecond});
+    Click(d.buRemoveFolder);
+    EXPECT_TRUE(Lines(d.cbFolders).empty());
+    EXPECT_EQ(Chosen(d.cbFolders), -1);
+    EXPECT_FALSE(IsWindowEnabled(d.buRemoveFolder.Handle()));
+    EXPECT_EQ(WideText(d.edFolder), kNoFolderChosen);
+    EXPECT_EQ(Settings.PictureFolder, L"");
+    // A cancelled picker adds nothing.
+    Picker::cancel = true;
+    Click(d.buAddFolder);
+    EXPECT_TRUE(Lines(d.cbFolders).empty());
+    Click(d.buOk);
+  });
+  EXPECT_EQ(StoredFolder(), L"");
+  EXPECT_EQ(StoredText(L"PictureFolder2"), std::nullopt);
+}
+
+TEST_F(PicturesGroup, CloseStoresNoChangeOfTheFolderList) {
+  PutAll(TSettings{});
+  PutText(L"PictureFolder", kFirst);
+  RunMode([](TfmCfg& d) {
+    Click(d.buAddFolder);
+    Choose(d.cbFolders, 0);
+    Click(d.buRemoveFolder);
+    EXPECT_EQ(Settings.PictureFolder, kChosen);
+    Click(d.buCancel);
+  });
+  EXPECT_EQ(StoredText(L"PictureFolder"), kFirst);
+  EXPECT_EQ(StoredText(L"PictureFolder2"), std::nullopt);
+}
 
 class PicturesGroupChoice : public PicturesGroup, public testing::WithParamInterface<FolderChoice> {};
 

@@ -65,8 +65,15 @@ void ExpectLaidOutFor(TfmCfg& d, int32_t dpi) {
     const char* name;
     TWinControl& control;
   };
-  const Placed controls[] = {{"buOk", d.buOk},       {"Image1", d.Image1},           {"seDuration", d.seDuration},
-                             {"tbSpeed", d.tbSpeed}, {"cbMouseMove", d.cbMouseMove}, {"edFolder", d.edFolder}};
+  const Placed controls[] = {{"buOk", d.buOk},
+                             {"Image1", d.Image1},
+                             {"seDuration", d.seDuration},
+                             {"tbSpeed", d.tbSpeed},
+                             {"cbMouseMove", d.cbMouseMove},
+                             {"edFolder", d.edFolder},
+                             {"cbShowCaption", d.cbShowCaption},
+                             {"buAddFolder", d.buAddFolder},
+                             {"buRemoveFolder", d.buRemoveFolder}};
   for (const Placed& p : controls) {
     SCOPED_TRACE(p.name);
     const TWinControl& c = p.control;
@@ -76,15 +83,15 @@ void ExpectLaidOutFor(TfmCfg& d, int32_t dpi) {
     EXPECT_EQ(r.right - r.left, ScaleForDpi(c.Width, dpi));
     EXPECT_EQ(r.bottom - r.top, ScaleForDpi(c.Height, dpi));
   }
-  {
-    // The other monitors' list: its Height holds the dropped list too, so only its place, its
-    // width and its font are the scaled figures; the closed field stays inside its group.
-    SCOPED_TRACE("cbOtherMonitors");
-    const RECT r = RectIn(d.cbOtherMonitors, d.gbPictures.Handle());
-    EXPECT_EQ(r.left, ScaleForDpi(d.cbOtherMonitors.Left, dpi));
-    EXPECT_EQ(r.top, ScaleForDpi(d.cbOtherMonitors.Top, dpi));
-    EXPECT_EQ(r.right - r.left, ScaleForDpi(d.cbOtherMonitors.Width, dpi));
-    EXPECT_EQ(FontHeight(d.cbOtherMonitors.Handle()), ScaleForDpi(-12, dpi));
+  // The two drop-down lists: their Height holds the dropped list too, so only their place,
+  // width and font are the scaled figures; the closed field stays inside its group.
+  for (TComboBox* list : {&d.cbOtherMonitors, &d.cbFolders}) {
+    SCOPED_TRACE(list == &d.cbFolders ? "cbFolders" : "cbOtherMonitors");
+    const RECT r = RectIn(*list, d.gbPictures.Handle());
+    EXPECT_EQ(r.left, ScaleForDpi(list->Left, dpi));
+    EXPECT_EQ(r.top, ScaleForDpi(list->Top, dpi));
+    EXPECT_EQ(r.right - r.left, ScaleForDpi(list->Width, dpi));
+    EXPECT_EQ(FontHeight(list->Handle()), ScaleForDpi(-12, dpi));
     RECT group;
     GetClientRect(d.gbPictures.Handle(), &group);
     EXPECT_LT(r.bottom, group.bottom);
@@ -236,7 +243,10 @@ TEST_F(Dpi, MovingTheDialogToAMonitorOfAnotherScalingLaysItOutAgain) {
   auto* d = TForm::New<TfmCfg>();
   d->Show();
   d->edFolder.SetText(kLongFolder);
-  for (const int32_t to : {from == 144 ? 192 : 144, from}) {
+  // To another scaling the session's screen holds the dialog at (the plain session's 1024 x
+  // 768 holds it at 125 %, not at 150 %), and back.
+  const int32_t other = from == 144 ? 192 : from == 192 ? 144 : 120;
+  for (const int32_t to : {other, from}) {
     SCOPED_TRACE(to);
     // The rectangle Windows suggests: the client area scaled, in the same frame.
     RECT window, client;

@@ -293,28 +293,41 @@ TEST_F(SettingsStore, StoreWritesTheFolderAfterTheSeven) {
   EXPECT_EQ(Stored("MouseMoveExit"), 0u);
 }
 
-// The proportions: a DWORD after the folder, read even when the seven stop early; missing or
-// of another type it keeps what it held.
-TEST_F(SettingsStore, KeepProportionsRoundTripsAndIsReadAfterTheFolder) {
-  Settings.KeepProportions = true;
-  SaveSettings();
-  EXPECT_EQ(Stored("KeepProportions"), 1u);
-  Settings = TSettings{};
-  EXPECT_EQ(LoadError(), "");
-  EXPECT_TRUE(Settings.KeepProportions);
-  Settings.KeepProportions = false;
-  SaveSettings();
-  EXPECT_EQ(Stored("KeepProportions"), 0u);
+// The two flags stored after the folder, the proportions and the caption: each a DWORD, read
+// even when the seven stop early; missing or of another type it keeps what it held.
+struct TLateFlag {
+  const char* name;
+  bool TSettings::*flag;
+};
+constexpr TLateFlag kLateFlags[] = {{"KeepProportions", &TSettings::KeepProportions},
+                                    {"ShowCaption", &TSettings::ShowCaption}};
 
-  RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
-  PutDWord("SmoothEnabled", 0);
-  PutDWord("KeepProportions", 7);
-  Settings = TSettings{};
-  EXPECT_EQ(LoadError(), "Failed to get data for 'RotozoomEnabled'");
-  EXPECT_TRUE(Settings.KeepProportions) << "any value but 0 is on";
+TEST_F(SettingsStore, LateFlagsRoundTripAndAreReadAfterTheFolder) {
+  for (const TLateFlag& f : kLateFlags) {
+    SCOPED_TRACE(f.name);
+    RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
+    Settings = TSettings{};
+    Settings.*f.flag = true;
+    SaveSettings();
+    for (const TLateFlag& other : kLateFlags)
+      EXPECT_EQ(Stored(other.name), other.flag == f.flag ? 1u : 0u) << other.name << " stored apart";
+    Settings = TSettings{};
+    EXPECT_EQ(LoadError(), "");
+    EXPECT_TRUE(Settings.*f.flag);
+    Settings.*f.flag = false;
+    SaveSettings();
+    EXPECT_EQ(Stored(f.name), 0u);
+
+    RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
+    PutDWord("SmoothEnabled", 0);
+    PutDWord(f.name, 7);
+    Settings = TSettings{};
+    EXPECT_EQ(LoadError(), "Failed to get data for 'RotozoomEnabled'");
+    EXPECT_TRUE(Settings.*f.flag) << "any value but 0 is on";
+  }
 }
 
-TEST_F(SettingsStore, KeepProportionsMissingOrOfAnotherTypeKeepsItsValue) {
+TEST_F(SettingsStore, LateFlagsMissingOrOfAnotherTypeKeepTheirValue) {
   PutAll(TSettings{});
   const uint32_t one = 1;
   const char text[] = "1";
@@ -327,15 +340,16 @@ TEST_F(SettingsStore, KeepProportionsMissingOrOfAnotherTypeKeepsItsValue) {
                {"string", REG_SZ, text, sizeof text},
                {"binary", REG_BINARY, &one, sizeof one},
                {"eight bytes", REG_QWORD, "\1\0\0\0\0\0\0\0", 8}};
-  for (const auto& c : cases) {
-    RegDeleteKeyValueA(HKEY_CURRENT_USER, kKey, "KeepProportions");
-    if (c.data) PutRaw("KeepProportions", c.type, c.data, c.size);
-    for (const bool before : {false, true}) {
-      Settings.KeepProportions = before;
-      EXPECT_EQ(LoadError(), "") << c.what;
-      EXPECT_EQ(Settings.KeepProportions, before) << c.what;
+  for (const TLateFlag& f : kLateFlags)
+    for (const auto& c : cases) {
+      RegDeleteKeyValueA(HKEY_CURRENT_USER, kKey, f.name);
+      if (c.data) PutRaw(f.name, c.type, c.data, c.size);
+      for (const bool before : {false, true}) {
+        Settings.*f.flag = before;
+        EXPECT_EQ(LoadError(), "") << f.name << ", " << c.what;
+        EXPECT_EQ(Settings.*f.flag, before) << f.name << ", " << c.what;
+      }
     }
-  }
 }
 
 // The caption: a DWORD after the folder, read even when the seven stop early; any value but
