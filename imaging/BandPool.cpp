@@ -22,7 +22,8 @@ constexpr int32_t kMinBandRows = 16;
 // microseconds, never while nothing is drawn.
 constexpr int kPolls = 4000;
 
-// RunBehind's slices: each a few bands a thread, so that a frame that comes waits for little.
+// RunBehind's slices: a band a thread, each of the fewest rows a band keeps when the pool
+// chooses, so that a frame that comes waits for little.
 constexpr int kBehindBandsPerThread = 1;
 
 void Pause() {
@@ -132,8 +133,9 @@ void TBandPool::RunBehind(int32_t rows, const std::function<void(TRowBand)>& dra
     Run(rows, draw);
     return;
   }
-  // Slices of whole bands of the split Run would choose; any split gives the same bytes.
-  const int count = BandCount(rows);
+  // Small bands (unless the pool was made with a band count), taken a slice at a time; any
+  // split gives the same bytes.
+  const int count = bands_ > 0 ? BandCount(rows) : std::max<int32_t>(rows / kMinBandRows, 1);
   const int perSlice = std::min(count, threads_ * kBehindBandsPerThread);
   for (int first = 0; first < count; first += perSlice) {
     const int last = std::min(first + perSlice, count);

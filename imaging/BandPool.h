@@ -52,10 +52,11 @@ class TBandPool {
   void Run(int32_t rows, const std::function<void(TRowBand)>& draw);
 
   // The same for a thread other than the one that draws the frames (the picture worker),
-  // which must never make a frame wait for long: the rows go in slices of a few bands, each
-  // on the pool's threads only when no run is under way or waiting for the pool, otherwise on
-  // the calling thread alone. A frame's Run thus waits at most for the bands of one slice
-  // already handed out. An exception of a band is rethrown once its slice has ended, and the
+  // which must never make a frame wait for long: the rows go in bands of a few rows (of the
+  // pool's band count, when it was made with one), a slice of one band a thread at a time,
+  // each slice on the pool's threads only when no run is under way or waiting for the pool,
+  // otherwise on the calling thread alone. A frame's Run thus waits at most for the bands of
+  // one slice already handed out. An exception of a band is rethrown once its slice has ended, and the
   // rest of the rows are not drawn.
   void RunBehind(int32_t rows, const std::function<void(TRowBand)>& draw);
 
