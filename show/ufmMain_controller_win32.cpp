@@ -131,9 +131,10 @@ void TfmSlideShow::FormCanResize(TObject*, int32_t& NewWidth, int32_t& NewHeight
   ToPicture.CopyFrom(EffectFrame, false);
   if (PictureList) {
     const HWND window = Handle();
-    // The worker is destroyed, and so joined, before the pool.
+    // Every show's worker fills in the leader's pool; each is destroyed, and so joined,
+    // before that pool.
     PictureWorker = std::make_unique<TPictureWorker>(
-        PlatformFileSystem(), [window] { PostMessageW(window, WM_PICTURE_READY, 0, 0); }, Bands.get());
+        PlatformFileSystem(), [window] { PostMessageW(window, WM_PICTURE_READY, 0, 0); }, SharedBands());
     PictureWorker->ReadDates(Settings.ShowCaption);
   }
   // Nothing is loaded inside the size notification: the window first comes up, black, with
