@@ -16,6 +16,7 @@
 #include "bench/Operations.h"
 #include "show/PictureList.h"
 #include "show/ShownHistory.h"
+#include "tests/shared/ListedDirectory.h"
 
 // Every allocation of the benchmark program is counted, so that a row can tell the heap bytes
 // that its state holds. A block carries its size in front, at the alignment malloc gives.
@@ -79,19 +80,7 @@ namespace {
 
 constexpr int kPictures = 100000;
 
-class TListed final : public TDirectoryReader {
- public:
-  explicit TListed(const std::vector<TDirEntry>& entries) : entries_(entries) {}
-  bool Next(TDirEntry& entry) override {
-    if (next_ >= entries_.size()) return false;
-    entry = entries_[next_++];
-    return true;
-  }
-
- private:
-  const std::vector<TDirEntry>& entries_;
-  size_t next_ = 0;
-};
+using TListed = testutil::TListedDirectory;
 
 // 100 folders of 1,000 photographs each, in a root.
 class TTree final : public TFileSystem {

@@ -18,8 +18,6 @@
 namespace corvelle::e2e {
 namespace {
 
-constexpr const char* kShowWindow = "Corvelle Screensaver";
-
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -86,15 +84,9 @@ class CaptionE2E : public testing::Test {
     if (!caption.empty())
       e2e::Run("wine reg add 'HKEY_CURRENT_USER\\Software\\CorvelleScrSaver' /v ShowCaption " + caption +
                " /f >/dev/null 2>&1");
-    auto show = std::make_unique<WineProcess>(std::vector<std::string>{ScrPath(), "/s"});
-    EXPECT_TRUE(WaitForWindow(kShowWindow, 30s));
-    Sleep(4s);
-    return show;
+    return e2e::StartShow(4s);
   }
-  static void End(WineProcess& show) {
-    Xdo("key Escape");
-    EXPECT_EQ(show.WaitExit(15s), std::optional<int>(0));
-  }
+  static void End(WineProcess& show) { EndShow(show); }
 
   std::string base_, folder_;
 };

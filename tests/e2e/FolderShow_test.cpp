@@ -24,8 +24,6 @@
 namespace corvelle::e2e {
 namespace {
 
-constexpr const char* kShowWindow = "Corvelle Screensaver";
-
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -213,15 +211,9 @@ class FolderShowE2E : public testing::Test {
     s.EffectSpeed = 10;
     RegWriteSettings(s);
     RegWriteString("PictureFolder", folder);
-    auto show = std::make_unique<WineProcess>(std::vector<std::string>{ScrPath(), "/s"});
-    EXPECT_TRUE(WaitForWindow(kShowWindow, 30s));
-    Sleep(4s);
-    return show;
+    return e2e::StartShow(4s);
   }
-  static void End(WineProcess& show) {
-    Xdo("key Escape");
-    EXPECT_EQ(show.WaitExit(15s), std::optional<int>(0));
-  }
+  static void End(WineProcess& show) { EndShow(show); }
 
   std::string base_, folder_;
 };

@@ -89,6 +89,18 @@ void ExpectEndsCleanly(WineProcess& process, const char* after) {
   EXPECT_EQ(process.WaitExit(15s), std::optional<int>(0)) << "after " << after;
 }
 
+std::unique_ptr<WineProcess> StartShow(std::chrono::milliseconds settle) {
+  auto show = std::make_unique<WineProcess>(std::vector<std::string>{ScrPath(), "/s"});
+  EXPECT_TRUE(WaitForWindow(kShowWindow, 30s));
+  if (settle > 0ms) Sleep(settle);
+  return show;
+}
+
+void EndShow(WineProcess& show) {
+  Xdo("key Escape");
+  ExpectEndsCleanly(show, "Escape");
+}
+
 void WithIdleWineWindow::SetUpTestSuite() {
   idle_ = new WineProcess({TestHostPath(), "idle"});
   WaitForWindow("corvelle-test-idle", 20s);

@@ -54,6 +54,14 @@ void ExpectStillRunning(WineProcess& process, const char* after);
 // The process ends within a few seconds, with exit code 0.
 void ExpectEndsCleanly(WineProcess& process, const char* after);
 
+// The show's window, as its title names it.
+inline constexpr const char* kShowWindow = "Corvelle Screensaver";
+// Starts the real show (/s) with what the registry holds and waits for its window; `settle`
+// more gives the first transition time to end.
+std::unique_ptr<WineProcess> StartShow(std::chrono::milliseconds settle = 0ms);
+// Escape ends the show, cleanly.
+void EndShow(WineProcess& show);
+
 // A suite whose tests start and end shows one after another: a Wine window that stays up
 // through the whole suite keeps Wine following the pointer between them.
 class WithIdleWineWindow : public testing::Test {

@@ -11,7 +11,6 @@
 namespace corvelle::e2e {
 namespace {
 
-constexpr const char* kShowWindow = "Corvelle Screensaver";
 const Geometry kPrimary{0, 0, 1280, 720};
 const Geometry kSecond{1280, 0, 1024, 768};
 
@@ -24,6 +23,15 @@ std::vector<Geometry> ViewableShowWindows() {
   for (const XWindow& w : TopLevelWindows(kShowWindow))
     if (w.viewable) out.push_back(w.geometry);
   return out;
+}
+
+// One viewable show window covers each monitor exactly, whichever X lists first.
+void ExpectAShowWindowOnEachMonitor() {
+  const auto windows = ViewableShowWindows();
+  ASSERT_EQ(windows.size(), 2u);
+  const bool primaryFirst = Same(windows[0], kPrimary);
+  EXPECT_TRUE(Same(windows[primaryFirst ? 0 : 1], kPrimary));
+  EXPECT_TRUE(Same(windows[primaryFirst ? 1 : 0], kSecond));
 }
 
 bool AllBlack(const Screenshot& shot) {
@@ -63,11 +71,7 @@ TSettings OnePictureEach() {
 
 TEST_F(TwoMonitors, WithoutTheChoiceStoredEachMonitorShowsAPhotographOfItsOwnAtItsSize) {
   auto show = StartShow(OnePictureEach());
-  const auto windows = ViewableShowWindows();
-  ASSERT_EQ(windows.size(), 2u);
-  const bool primaryFirst = Same(windows[0], kPrimary);
-  EXPECT_TRUE(Same(windows[primaryFirst ? 0 : 1], kPrimary));
-  EXPECT_TRUE(Same(windows[primaryFirst ? 1 : 0], kSecond));
+  ASSERT_NO_FATAL_FAILURE(ExpectAShowWindowOnEachMonitor());
 
   // After the first fast transitions each monitor holds a catalogue picture loaded at its own
   // size, the primary exactly as on one monitor, and never the same one.
@@ -103,11 +107,7 @@ TEST_F(TwoMonitors, WithTheSamePictureBothMonitorsShowThePrimarysAtTheirOwnSizes
 
 TEST_F(TwoMonitors, WithBlackChosenTheSecondMonitorIsCoveredInBlackAndThePrimaryShowsTheSlideShow) {
   auto show = StartShow(OnePictureEach(), 640, 360, 0);
-  const auto windows = ViewableShowWindows();
-  ASSERT_EQ(windows.size(), 2u);
-  const bool primaryFirst = Same(windows[0], kPrimary);
-  EXPECT_TRUE(Same(windows[primaryFirst ? 0 : 1], kPrimary));
-  EXPECT_TRUE(Same(windows[primaryFirst ? 1 : 0], kSecond));
+  ASSERT_NO_FATAL_FAILURE(ExpectAShowWindowOnEachMonitor());
 
   // After the first fast transition the primary holds a catalogue picture at its own size,
   // exactly as on one monitor; the second monitor is black.

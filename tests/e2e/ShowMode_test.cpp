@@ -10,8 +10,6 @@
 namespace corvelle::e2e {
 namespace {
 
-constexpr const char* kShowWindow = "Corvelle Screensaver";
-
 class ShowMode : public WithIdleWineWindow {
  protected:
   void SetUp() override {

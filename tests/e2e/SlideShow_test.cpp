@@ -11,8 +11,6 @@
 namespace corvelle::e2e {
 namespace {
 
-constexpr const char* kShowWindow = "Corvelle Screensaver";
-
 // Where the clock can be: 35 rows at the bottom, and room on the right for any text. A text of
 // 150 pixels or less starts 150 from the edge; a 12-hour one (the test prefix's locale uses
 // them) is wider and ends at the edge.
@@ -47,14 +45,9 @@ class SlideShowE2E : public testing::Test {
 
   std::unique_ptr<WineProcess> StartShow(const TSettings& settings) {
     RegWriteSettings(settings);
-    auto show = std::make_unique<WineProcess>(std::vector<std::string>{ScrPath(), "/s"});
-    EXPECT_TRUE(WaitForWindow(kShowWindow, 30s));
-    return show;
+    return e2e::StartShow();
   }
-  static void End(WineProcess& show) {
-    Xdo("key Escape");
-    EXPECT_EQ(show.WaitExit(15s), std::optional<int>(0));
-  }
+  static void End(WineProcess& show) { EndShow(show); }
 };
 
 TEST_F(SlideShowE2E, AfterOneFastTransitionTheScreenIsExactlyACataloguePicture) {

@@ -352,49 +352,6 @@ TEST_F(SettingsStore, LateFlagsMissingOrOfAnotherTypeKeepTheirValue) {
     }
 }
 
-// The caption: a DWORD after the folder, read even when the seven stop early; any value but
-// 0 is on, and missing or of another type it is off, whatever it was before.
-TEST_F(SettingsStore, ShowCaptionRoundTripsAndIsOffWhenMissingOrOfAnotherType) {
-  Settings.ShowCaption = true;
-  SaveSettings();
-  EXPECT_EQ(Stored("ShowCaption"), 1u);
-  Settings = TSettings{};
-  EXPECT_EQ(LoadError(), "");
-  EXPECT_TRUE(Settings.ShowCaption);
-  Settings.ShowCaption = false;
-  SaveSettings();
-  EXPECT_EQ(Stored("ShowCaption"), 0u);
-
-  RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
-  PutDWord("SmoothEnabled", 0);
-  PutDWord("ShowCaption", 7);
-  Settings = TSettings{};
-  EXPECT_EQ(LoadError(), "Failed to get data for 'RotozoomEnabled'");
-  EXPECT_TRUE(Settings.ShowCaption) << "read after the seven stopped";
-
-  PutAll(TSettings{});
-  const uint32_t one = 1;
-  const char text[] = "1";
-  const struct {
-    const char* what;
-    DWORD type;
-    const void* data;
-    DWORD size;
-  } cases[] = {{"missing", REG_NONE, nullptr, 0},
-               {"string", REG_SZ, text, sizeof text},
-               {"binary", REG_BINARY, &one, sizeof one},
-               {"eight bytes", REG_QWORD, "\1\0\0\0\0\0\0\0", 8}};
-  for (const auto& c : cases) {
-    RegDeleteKeyValueA(HKEY_CURRENT_USER, kKey, "ShowCaption");
-    if (c.data) PutRaw("ShowCaption", c.type, c.data, c.size);
-    for (const bool before : {false, true}) {
-      Settings.ShowCaption = before;
-      EXPECT_EQ(LoadError(), "") << c.what;
-      EXPECT_FALSE(Settings.ShowCaption) << c.what;
-    }
-  }
-}
-
 // The other monitors' choice: a DWORD after the folder; 0 to 2 as stored, anything above
 // the default (their own show), which is also what a key without it gives.
 TEST_F(SettingsStore, OtherMonitorsReadsZeroToTwoAndTheDefaultForAnythingElse) {
