@@ -2,6 +2,10 @@
 // filled to the screen by the picture worker (PictureWorker.h) while the current picture is
 // held. A file that cannot be shown is dropped silently and another one drawn; when none can
 // be shown this time, the change takes a built-in picture.
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 #include "show/ufmMain.h"
 
 namespace corvelle {
@@ -87,9 +91,17 @@ void TfmSlideShow::PictureReady() {
 }
 
 void TfmSlideShow::StopPictureWorker(std::chrono::milliseconds patience) {
-  // A decode that cannot be interrupted is left to the end of the process, which follows.
-  if (PictureWorker) PictureWorker->Stop(patience);
-  for (TfmSlideShow* show : OtherShows) show->StopPictureWorker(patience);
+  std::vector<TPictureWorker*> workers;
+  if (PictureWorker) workers.push_back(PictureWorker.get());
+  for (TfmSlideShow* show : OtherShows)
+    if (show->PictureWorker) workers.push_back(show->PictureWorker.get());
+  // Every monitor's load is told at once, so that together they take one patience, not one
+  // each. A decode that cannot be interrupted is left to the end of the process, which follows.
+  for (TPictureWorker* worker : workers) worker->Stop(std::chrono::milliseconds(0));
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (TPictureWorker* worker : workers)
+    worker->Stop(std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                            deadline - std::chrono::steady_clock::now())));
 }
 
 bool TfmSlideShow::HoldsOnlyPicture() {
